@@ -1,0 +1,2 @@
+// Temporary: filled in as the runtime lands.
+#include "system/runtime.h"
