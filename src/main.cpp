@@ -2,6 +2,4 @@
 
 #include "inspector/startup.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return tarvik::RunProgram();
-}
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return tarvik::RunProgram(); }

@@ -1,18 +1,13 @@
-// Program start-up and the window inspector's program-wide state.
+// Program start-up and shutdown.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
-#include <vector>
 
-#include "common/text.h"
+#include "system/runtime.h"
 
 namespace tarvik {
 
-struct WindowRecord;
-
-// Entry of the whole program: start-up, message loop, shutdown. Returns the exit code.
+// The whole program: ProgramEntry, then the runtime's shutdown. Returns the exit code.
 int RunProgram();
 
 std::int32_t ProgramEntry();
@@ -20,5 +15,10 @@ void InitializeGlobals();
 void FreeGlobals();
 std::int32_t StartupRoutine();
 void StartupNoOp();
+
+void OnMainWindowCreated(const EventArgs&);
+
+// Every handler of the program, by the names the window descriptions bind.
+const HandlerBinding* ProgramHandlers(int& count);
 
 }  // namespace tarvik

@@ -74,6 +74,7 @@ int GetWindowHeight(WindowId window);
 // ---- controls ----
 
 HWND ControlHandle(const Ctl& control);  // fatal error when the control does not exist
+inline HWND GetUnitHwnd(const Ctl& control) { return ControlHandle(control); }
 Text GetControlText(const Ctl& control);
 // Writing an edit box raises its content-changed event once, inside the write, whether
 // or not the text changed.
@@ -96,8 +97,8 @@ int GetSliderPosition(const Ctl& slider);
 void SetSliderPosition(const Ctl& slider, int position);
 // Gives the control's window the keyboard focus.
 void FocusControl(const Ctl& control);
-// Mouse capture for a control (the probe's drag).
-void CaptureMouse(const Ctl& control);
+// Mouse capture (the probe's drag): SetCapture, returning the previous capture window.
+HWND CaptureMouse(HWND window);
 void ReleaseMouseCapture();
 
 // ---- list views ----

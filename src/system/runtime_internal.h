@@ -1,0 +1,83 @@
+// The runtime's own state, shared by its files; handlers never include this.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "system/description.h"
+#include "system/handles.h"
+#include "system/image_decode.h"
+#include "system/runtime.h"
+
+namespace tarvik {
+namespace rt {
+
+struct ControlInstance {
+  const ControlDescription* desc = nullptr;
+  HWND hwnd = nullptr;
+  int id = 0;
+  int timerInterval = 0;
+  int changeSuppress = 0;  // > 0 while the program itself writes an edit box
+  HCURSOR pointer = nullptr;  // owned; shown while the mouse is over the control
+  GdiObject<HFONT> font;
+  WNDPROC previousProc = nullptr;
+};
+
+struct WindowInstance {
+  WindowId id{};
+  const WindowDescription* desc = nullptr;
+  HWND hwnd = nullptr;
+  bool eventsOn = false;
+  std::vector<std::unique_ptr<ControlInstance>> controls;
+  UniqueIcon bigIcon, smallIcon;
+  GdiObject<HBRUSH> background;
+  // Windows this (modal) window disabled, with the enabled state each had before.
+  std::vector<std::pair<HWND, bool>> disabled;
+  // Menu command IDs of the last pop-up menu, bound to handler names.
+  std::map<UINT, Text> menuCommands;
+};
+
+struct State {
+  bool started = false;
+  WindowDescription descriptions[kWindowCount];
+  bool described[kWindowCount] = {};
+  std::map<Text, Handler> handlers;
+  WindowInstance* windows[kWindowCount] = {};
+  std::vector<void (*)()> exitRoutines;
+  bool exitRan = false;
+  HFONT defaultFont = nullptr;  // stock, not owned
+};
+
+State& Runtime();
+
+// The open window of that id, nullptr when closed.
+WindowInstance* Instance(WindowId id);
+// The window instance owning a top-level HWND of ours, nullptr for any other.
+WindowInstance* InstanceOf(HWND hwnd);
+ControlInstance* FindControl(WindowInstance& w, const Text& name);
+// The control instance, or the fatal runtime error when the window is closed or has no
+// control of that name.
+ControlInstance& RequireControl(const Ctl& control);
+
+// Calls the handler bound to an event of a window or control, if any.
+void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* event,
+           const EventArgs& args = EventArgs());
+
+// Messages every loop of ours filters first (Esc closes, Tab moves the focus). True
+// when the message was consumed.
+bool PreTranslate(MSG& msg);
+void DispatchOne(MSG& msg);
+
+// Control window classes of the runtime (picture box, transparent label).
+void RegisterControlClasses();
+extern const char kPictureClass[];
+extern const char kHintClass[];
+void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit);
+// Makes a cursor from CUR or ICO bytes (the first image), nullptr when not possible.
+HCURSOR CursorFromBytes(const ByteSet& bytes);
+
+}  // namespace rt
+}  // namespace tarvik

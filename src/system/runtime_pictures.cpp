@@ -1,0 +1,246 @@
+// The runtime's own control classes: the picture box and the transparent label.
+#include <windows.h>
+
+#include <cstring>
+
+#include "system/runtime_internal.h"
+
+namespace tarvik {
+namespace rt {
+
+const char kPictureClass[] = "TarvikPicture";
+const char kHintClass[] = "TarvikHint";
+
+namespace {
+
+struct PictureData {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // composed over the box's white background
+  PictureFit fit = PictureFit::Centred;
+};
+
+PictureData* DataOf(HWND h) { return reinterpret_cast<PictureData*>(GetWindowLongPtrA(h, 0)); }
+
+// Where the picture goes in a box: centred boxes scale it down, keeping its
+// proportions, only when it is larger than the box.
+RECT PictureTarget(const PictureData& p, const RECT& box) {
+  const int bw = box.right - box.left;
+  const int bh = box.bottom - box.top;
+  int w = p.width;
+  int h = p.height;
+  if (p.fit == PictureFit::TopLeft) return RECT{0, 0, w, h};
+  if (w > bw || h > bh) {
+    // Scale by the tighter of the two ratios, rounding to whole pixels.
+    if (static_cast<long long>(w) * bh > static_cast<long long>(h) * bw) {
+      h = static_cast<int>(static_cast<long long>(h) * bw / w);
+      w = bw;
+    } else {
+      w = static_cast<int>(static_cast<long long>(w) * bh / h);
+      h = bh;
+    }
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+  }
+  const int x = (bw - w) / 2;
+  const int y = (bh - h) / 2;
+  return RECT{x, y, x + w, y + h};
+}
+
+void PaintPicture(HWND hwnd, HDC dc) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  PictureData* p = DataOf(hwnd);
+  if (!p || p->pixels.empty()) return;
+  const RECT t = PictureTarget(*p, rc);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = p->width;
+  bi.bmiHeader.biHeight = -p->height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  const bool scaled = (t.right - t.left) != p->width || (t.bottom - t.top) != p->height;
+  const int oldMode = SetStretchBltMode(dc, scaled ? HALFTONE : COLORONCOLOR);
+  if (scaled) SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchDIBits(dc, t.left, t.top, t.right - t.left, t.bottom - t.top, 0, 0, p->width, p->height,
+                p->pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  SetStretchBltMode(dc, oldMode);
+}
+
+LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(new PictureData));
+      break;
+    case WM_NCDESTROY:
+      delete DataOf(hwnd);
+      SetWindowLongPtrA(hwnd, 0, 0);
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      PaintPicture(hwnd, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      PaintPicture(hwnd, reinterpret_cast<HDC>(wp));
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The transparent label draws what lies beneath it (the controls below it in the
+// stacking order and the window's background), then only its text.
+void PaintHint(HWND hwnd, HDC dc) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  HWND parent = GetParent(hwnd);
+  RECT mine;
+  GetWindowRect(hwnd, &mine);
+  MemoryDc mem(dc);
+  GdiObject<HBITMAP> bmp(CreateCompatibleBitmap(dc, rc.right, rc.bottom));
+  SelectGuard sel(mem.get(), bmp.get());
+  if (WindowInstance* w = InstanceOf(parent)) FillRect(mem.get(), &rc, w->background.get());
+  else FillRect(mem.get(), &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  std::vector<HWND> below;
+  for (HWND s = GetWindow(hwnd, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT)) {
+    RECT r, overlap;
+    if (IsWindowVisible(s) && GetWindowRect(s, &r) && IntersectRect(&overlap, &r, &mine) && EqualRect(&overlap, &mine)) below.push_back(s);
+  }
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    RECT r;
+    GetWindowRect(*it, &r);
+    POINT old;
+    SetViewportOrgEx(mem.get(), r.left - mine.left, r.top - mine.top, &old);
+    SendMessageA(*it, WM_PRINT, reinterpret_cast<WPARAM>(mem.get()),
+                 PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    SetViewportOrgEx(mem.get(), old.x, old.y, nullptr);
+  }
+  BitBlt(dc, 0, 0, rc.right, rc.bottom, mem.get(), 0, 0, SRCCOPY);
+  char text[512] = {};
+  GetWindowTextA(hwnd, text, sizeof text);
+  ControlInstance* c = static_cast<ControlInstance*>(GetPropA(hwnd, "TarvikControl"));
+  const unsigned rgb = c ? c->desc->textColor : 0xFF0000;
+  SetTextColor(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  SelectGuard fontSel(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  DrawTextA(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetBkMode(dc, oldMode);
+}
+
+LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      PaintHint(hwnd, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      PaintHint(hwnd, reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_SETFONT:
+      SetPropA(hwnd, "TarvikFont", reinterpret_cast<HANDLE>(wp));
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(GetPropA(hwnd, "TarvikFont"));
+    case WM_NCDESTROY:
+      RemovePropA(hwnd, "TarvikFont");
+      break;
+    case WM_SETTEXT: {
+      const LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return r;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+std::uint16_t Word(const ByteSet& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+std::uint32_t Dword(const ByteSet& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+}  // namespace
+
+void RegisterControlClasses() {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PictureProc;
+  wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kPictureClass;
+  RegisterClassExA(&wc);
+  wc.lpfnWndProc = HintProc;
+  wc.cbWndExtra = 0;
+  wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+  wc.lpszClassName = kHintClass;
+  RegisterClassExA(&wc);
+}
+
+void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {
+  PictureData* p = DataOf(picture);
+  if (!p) return;
+  p->fit = fit;
+  p->pixels.clear();
+  p->width = p->height = 0;
+  RECT rc;
+  GetClientRect(picture, &rc);
+  DecodedImage img;
+  if (!bytes.empty() && DecodeImage(bytes, rc.right, rc.bottom, img) && img.width > 0 && img.height > 0) {
+    p->width = img.width;
+    p->height = img.height;
+    p->pixels.resize(img.pixels.size());
+    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+      const std::uint32_t s = img.pixels[i];
+      const std::uint32_t a = s >> 24;
+      auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+      p->pixels[i] = (mix((s >> 16) & 0xFF) << 16) | (mix((s >> 8) & 0xFF) << 8) | mix(s & 0xFF);
+    }
+  }
+  InvalidateRect(picture, nullptr, FALSE);
+}
+
+HCURSOR CursorFromBytes(const ByteSet& bytes) {
+  if (bytes.size() < 6 + 16 || Word(bytes, 0) != 0) return nullptr;
+  const std::uint16_t type = Word(bytes, 2);
+  if ((type != 1 && type != 2) || Word(bytes, 4) == 0) return nullptr;
+  const int width = bytes[6] ? bytes[6] : 256;
+  const int height = bytes[7] ? bytes[7] : 256;
+  const std::uint32_t size = Dword(bytes, 6 + 8);
+  const std::uint32_t offset = Dword(bytes, 6 + 12);
+  if (offset > bytes.size() || size > bytes.size() - offset || size < 40) return nullptr;
+  if (type == 1) {
+    return reinterpret_cast<HCURSOR>(CreateIconFromResourceEx(const_cast<std::uint8_t*>(bytes.data() + offset), size,
+                                                              TRUE, 0x00030000, width, height, 0));
+  }
+  // A cursor resource is the image preceded by its hot spot.
+  ByteSet res(4 + size);
+  res[0] = bytes[6 + 4];
+  res[1] = bytes[6 + 5];
+  res[2] = bytes[6 + 6];
+  res[3] = bytes[6 + 7];
+  std::memcpy(res.data() + 4, bytes.data() + offset, size);
+  return reinterpret_cast<HCURSOR>(
+      CreateIconFromResourceEx(res.data(), static_cast<DWORD>(res.size()), FALSE, 0x00030000, width, height, 0));
+}
+
+}  // namespace rt
+}  // namespace tarvik

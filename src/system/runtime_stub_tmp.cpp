@@ -1,2 +1,0 @@
-// Temporary: filled in as the runtime lands.
-#include "system/runtime.h"
