@@ -47,6 +47,9 @@ struct HandlerBinding {
 // handler names of the descriptions to the given handlers. Names without a handler
 // raise nothing. May be called again (tests) with further bindings.
 void RuntimeStartup(const HandlerBinding* bindings, int count);
+// Replaces a window's description (UTF-8 text as in res/*.win) while it is closed. The
+// stored descriptions are read this way at start-up.
+bool DefineWindow(WindowId window, const std::string& utf8, std::string& error);
 void RegisterExitRoutine(void (*routine)());
 // Creates and shows the start-up window; a failure is the fatal error "载入启动窗口失败".
 void LoadStartupWindow(WindowId window);

@@ -31,6 +31,7 @@ struct WindowInstance {
   const WindowDescription* desc = nullptr;
   HWND hwnd = nullptr;
   bool eventsOn = false;
+  RECT lastRect{};  // the outer rectangle the moved and resized events last saw
   std::vector<std::unique_ptr<ControlInstance>> controls;
   UniqueIcon bigIcon, smallIcon;
   GdiObject<HBRUSH> background;

@@ -40,14 +40,12 @@ DWORD FrameStyle(const WindowDescription& d) {
 }
 
 void LoadDescriptions() {
-  State& s = Runtime();
   for (int i = 0; i < kWindowCount; ++i) {
     const ByteSet bytes = LoadResourceBytes(kResourceNames[i]);
     if (bytes.empty()) continue;
     std::string error;
-    if (!ParseWindowDescription(std::string(bytes.begin(), bytes.end()), s.descriptions[i], error))
+    if (!DefineWindow(static_cast<WindowId>(i), std::string(bytes.begin(), bytes.end()), error))
       FatalRuntimeError(0, Text("窗口描述有误：") + kResourceNames[i] + " " + error);
-    s.described[i] = true;
   }
 }
 
@@ -287,11 +285,20 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     }
     case WM_MOVE:
-      if (w->eventsOn) Raise(*w, w->desc->events, "moved");
+    case WM_SIZE: {
+      // Showing a window for the first time repeats its position and size; only a
+      // real change is an event.
+      RECT rc;
+      GetWindowRect(hwnd, &rc);
+      const bool moved = rc.left != w->lastRect.left || rc.top != w->lastRect.top;
+      const bool sized = (rc.right - rc.left) != (w->lastRect.right - w->lastRect.left) ||
+                         (rc.bottom - rc.top) != (w->lastRect.bottom - w->lastRect.top);
+      w->lastRect = rc;
+      if (!w->eventsOn) return 0;
+      if (moved) Raise(*w, w->desc->events, "moved");
+      if (sized && InstanceOf(hwnd)) Raise(*w, w->desc->events, "resized");
       return 0;
-    case WM_SIZE:
-      if (w->eventsOn) Raise(*w, w->desc->events, "resized");
-      return 0;
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
@@ -418,6 +425,19 @@ void RuntimeStartup(const HandlerBinding* bindings, int count) {
   for (int i = 0; i < count; ++i) s.handlers[bindings[i].name] = bindings[i].handler;
 }
 
+bool DefineWindow(WindowId window, const std::string& utf8, std::string& error) {
+  const int index = static_cast<int>(window);
+  if (index < 0 || index >= kWindowCount || Runtime().windows[index]) {
+    error = "window is open or unknown";
+    return false;
+  }
+  WindowDescription d;
+  if (!ParseWindowDescription(utf8, d, error)) return false;
+  Runtime().descriptions[index] = std::move(d);
+  Runtime().described[index] = true;
+  return true;
+}
+
 void RegisterExitRoutine(void (*routine)()) {
   for (auto r : Runtime().exitRoutines)
     if (r == routine) return;
@@ -480,6 +500,7 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   }
   // Events are on from here: created, moved and resized, each only while the window
   // still exists (a handler may close it).
+  GetWindowRect(hwnd, &w->lastRect);
   w->eventsOn = true;
   Raise(*w, d.events, "created");
   if (!IsWindow(hwnd) || !InstanceOf(hwnd)) return true;

@@ -1,2 +1,10 @@
 #include <gtest/gtest.h>
-int main(int argc, char** argv) { testing::InitGoogleTest(&argc, argv); return RUN_ALL_TESTS(); }
+
+#include "support/gui_driver.h"
+#include "system/runtime.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testsupport::g_pump = tarvik::DoEvents;
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,136 @@
+// Real input and message pumping for tests that open the program's windows.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// How the tests pump messages: the runtime's own DoEvents where the program's windows
+// are open (so Esc and Tab are handled as in the program), else a plain loop.
+inline void (*g_pump)() = nullptr;
+
+inline void PumpOnce() {
+  if (g_pump) {
+    g_pump();
+    return;
+  }
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// Dispatches this thread's messages for the given time.
+inline void PumpFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    PumpOnce();
+    Sleep(1);
+  } while (GetTickCount() - start < ms);
+}
+
+// Pumps messages until the condition holds or the time is up; true when it held.
+inline bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start >= ms) return false;
+    PumpOnce();
+    Sleep(1);
+  }
+  return true;
+}
+
+inline void MoveMouseTo(int x, int y) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((x * 65535.0) / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+  in.mi.dy = static_cast<LONG>((y * 65535.0) / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+inline void MouseButton(DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  SendInput(1, &in, sizeof in);
+}
+
+// A click with the given button at a screen point.
+inline void ClickAt(int x, int y, bool right = false) {
+  MoveMouseTo(x, y);
+  MouseButton(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+  MouseButton(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+}
+
+// The screen point at the centre of a window.
+inline POINT CentreOf(HWND hwnd) {
+  RECT rc{};
+  GetWindowRect(hwnd, &rc);
+  return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+inline void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+
+inline void PressKey(WORD vk) {
+  Key(vk, false);
+  Key(vk, true);
+}
+
+// Types ASCII letters, digits and '-' as virtual keys.
+inline void TypeAscii(const std::string& text) {
+  for (char c : text) {
+    WORD vk = 0;
+    if (c >= '0' && c <= '9') vk = static_cast<WORD>(c);
+    else if (c >= 'a' && c <= 'z') vk = static_cast<WORD>(c - 'a' + 'A');
+    else if (c == '-') vk = VK_OEM_MINUS;
+    else if (c == ' ') vk = VK_SPACE;
+    if (vk) PressKey(vk);
+  }
+}
+
+// Text of any window, read with messages (works across processes).
+inline std::string TextOf(HWND hwnd) {
+  char buf[1024] = {};
+  SendMessageA(hwnd, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+inline std::string ClassOf(HWND hwnd) {
+  char buf[256] = {};
+  GetClassNameA(hwnd, buf, sizeof buf);
+  return buf;
+}
+
+// The first visible top-level window of a process with the given class (or any class).
+inline HWND FindTopWindowOfProcess(DWORD pid, const char* className = nullptr) {
+  struct Search {
+    DWORD pid;
+    const char* cls;
+    HWND found;
+  } s{pid, className, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM l) WINAPI -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        DWORD p = 0;
+        GetWindowThreadProcessId(h, &p);
+        if (p != s->pid || !IsWindowVisible(h)) return TRUE;
+        if (s->cls && ClassOf(h) != s->cls) return TRUE;
+        s->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+}  // namespace testsupport
