@@ -321,6 +321,7 @@ struct ChannelMask {
     max = m >> shift;
   }
   std::uint32_t Extract(std::uint32_t pixel) const {
+    if (max == 255) return (pixel & mask) >> shift;  // the common 8-bit channels, kept cheap
     if (max == 0) return 0;
     std::uint64_t v = (pixel & mask) >> shift;
     return static_cast<std::uint32_t>((v * 255 + max / 2) / max);

@@ -439,7 +439,7 @@ TEST(ZlibInflateTest, SurvivesRandomDamage) {
 
 std::uint32_t Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
-struct BmpSpec {
+struct BmpPicture {
   int width = 5;
   int height = 3;
   int bitCount = 8;
@@ -472,7 +472,7 @@ ByteSet PackedRows(int width, int height, int bitCount, bool bottomUp, const std
   return bits;
 }
 
-ByteSet InfoHeader(const BmpSpec& s, int height) {
+ByteSet InfoHeader(const BmpPicture& s, int height) {
   Writer w;
   if (s.headerSize == 12) {  // the old core header: 16-bit sizes, 3-byte palette entries
     w.U32(12).U16(s.width).U16(height).U16(1).U16(s.bitCount);
@@ -489,7 +489,7 @@ ByteSet InfoHeader(const BmpSpec& s, int height) {
   return w.bytes;
 }
 
-ByteSet MakeBmp(const BmpSpec& s) {
+ByteSet MakeBmp(const BmpPicture& s) {
   ByteSet info = InfoHeader(s, s.topDown ? -s.height : s.height);
   ByteSet bits = PackedRows(s.width, s.height, s.bitCount, !s.topDown, s.values);
   Writer w;
@@ -508,7 +508,7 @@ std::vector<std::uint32_t> Pattern(int width, int height, std::uint32_t modulo, 
 
 struct BmpCase {
   const char* name;
-  BmpSpec spec;
+  BmpPicture bmp;
   std::vector<std::uint32_t> expected;  // ARGB
 };
 
@@ -521,79 +521,79 @@ std::vector<BmpCase> BmpCases() {
     for (int bits : {1, 4, 8}) {
       BmpCase c;
       c.name = bits == 1 ? "1 bit" : bits == 4 ? "4 bits" : "8 bits";
-      c.spec.bitCount = bits;
-      c.spec.topDown = topDown;
-      c.spec.width = bits == 1 ? 37 : 5;  // rows longer than one 32-bit unit
+      c.bmp.bitCount = bits;
+      c.bmp.topDown = topDown;
+      c.bmp.width = bits == 1 ? 37 : 5;  // rows longer than one 32-bit unit
       std::uint32_t entries = bits == 1 ? 2 : bits == 4 ? 16 : 200;
-      for (std::uint32_t i = 0; i < entries; ++i) c.spec.palette.push_back(bits == 4 ? palette16[i] : (i * 0x010305u) & 0xFFFFFF);
-      c.spec.values = Pattern(c.spec.width, c.spec.height, entries);
-      for (std::uint32_t v : c.spec.values) c.expected.push_back(Opaque(c.spec.palette[v]));
+      for (std::uint32_t i = 0; i < entries; ++i) c.bmp.palette.push_back(bits == 4 ? palette16[i] : (i * 0x010305u) & 0xFFFFFF);
+      c.bmp.values = Pattern(c.bmp.width, c.bmp.height, entries);
+      for (std::uint32_t v : c.bmp.values) c.expected.push_back(Opaque(c.bmp.palette[v]));
       cases.push_back(c);
     }
     {
       BmpCase c;
       c.name = "24 bits";
-      c.spec.bitCount = 24;
-      c.spec.topDown = topDown;
-      c.spec.values = Pattern(5, 3, 0xFFFFFF, 0x1F2D3B);
-      for (std::uint32_t& v : c.spec.values) v &= 0xFFFFFF;
-      for (std::uint32_t v : c.spec.values) c.expected.push_back(Opaque(v));
+      c.bmp.bitCount = 24;
+      c.bmp.topDown = topDown;
+      c.bmp.values = Pattern(5, 3, 0xFFFFFF, 0x1F2D3B);
+      for (std::uint32_t& v : c.bmp.values) v &= 0xFFFFFF;
+      for (std::uint32_t v : c.bmp.values) c.expected.push_back(Opaque(v));
       cases.push_back(c);
     }
     {
       BmpCase c;
       c.name = "32 bits with alpha";
-      c.spec.bitCount = 32;
-      c.spec.topDown = topDown;
-      c.spec.values = Pattern(5, 3, 0xFFFFFFFF, 0x11335577);
-      c.expected = c.spec.values;
+      c.bmp.bitCount = 32;
+      c.bmp.topDown = topDown;
+      c.bmp.values = Pattern(5, 3, 0xFFFFFFFF, 0x11335577);
+      c.expected = c.bmp.values;
       cases.push_back(c);
     }
     {
       BmpCase c;
       c.name = "32 bits, alpha all zero: opaque";
-      c.spec.bitCount = 32;
-      c.spec.topDown = topDown;
-      c.spec.values = Pattern(5, 3, 0xFFFFFF, 0x0A0B0C);
-      for (std::uint32_t& v : c.spec.values) v &= 0xFFFFFF;
-      for (std::uint32_t v : c.spec.values) c.expected.push_back(Opaque(v));
+      c.bmp.bitCount = 32;
+      c.bmp.topDown = topDown;
+      c.bmp.values = Pattern(5, 3, 0xFFFFFF, 0x0A0B0C);
+      for (std::uint32_t& v : c.bmp.values) v &= 0xFFFFFF;
+      for (std::uint32_t v : c.bmp.values) c.expected.push_back(Opaque(v));
       cases.push_back(c);
     }
     {
       BmpCase c;
       c.name = "32 bits, bit fields after a 40-byte header, red in the low byte";
-      c.spec.bitCount = 32;
-      c.spec.topDown = topDown;
-      c.spec.compression = 3;
-      c.spec.masks[0] = 0x000000FF; c.spec.masks[1] = 0x0000FF00; c.spec.masks[2] = 0x00FF0000;
-      c.spec.values = Pattern(5, 3, 0xFFFFFF, 0x030201);
-      for (std::uint32_t& v : c.spec.values) v &= 0xFFFFFF;
-      for (std::uint32_t v : c.spec.values)
+      c.bmp.bitCount = 32;
+      c.bmp.topDown = topDown;
+      c.bmp.compression = 3;
+      c.bmp.masks[0] = 0x000000FF; c.bmp.masks[1] = 0x0000FF00; c.bmp.masks[2] = 0x00FF0000;
+      c.bmp.values = Pattern(5, 3, 0xFFFFFF, 0x030201);
+      for (std::uint32_t& v : c.bmp.values) v &= 0xFFFFFF;
+      for (std::uint32_t v : c.bmp.values)
         c.expected.push_back(Opaque(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF)));
       cases.push_back(c);
     }
     {
       BmpCase c;
       c.name = "32 bits, bit fields in a V4 header with an alpha mask";
-      c.spec.bitCount = 32;
-      c.spec.topDown = topDown;
-      c.spec.compression = 3;
-      c.spec.headerSize = 108;
-      c.spec.masks[0] = 0x00FF0000; c.spec.masks[1] = 0x0000FF00; c.spec.masks[2] = 0x000000FF; c.spec.masks[3] = 0xFF000000;
-      c.spec.values = Pattern(5, 3, 0xFFFFFFFF, 0x01030507);
-      c.expected = c.spec.values;
+      c.bmp.bitCount = 32;
+      c.bmp.topDown = topDown;
+      c.bmp.compression = 3;
+      c.bmp.headerSize = 108;
+      c.bmp.masks[0] = 0x00FF0000; c.bmp.masks[1] = 0x0000FF00; c.bmp.masks[2] = 0x000000FF; c.bmp.masks[3] = 0xFF000000;
+      c.bmp.values = Pattern(5, 3, 0xFFFFFFFF, 0x01030507);
+      c.expected = c.bmp.values;
       cases.push_back(c);
     }
     {
       BmpCase c;
       c.name = "16 bits, 5-6-5 bit fields";
-      c.spec.bitCount = 16;
-      c.spec.topDown = topDown;
-      c.spec.compression = 3;
-      c.spec.masks[0] = 0xF800; c.spec.masks[1] = 0x07E0; c.spec.masks[2] = 0x001F;
-      c.spec.values = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410, 0x0821, 0x1234, 0xFFE0, 0x001F,
+      c.bmp.bitCount = 16;
+      c.bmp.topDown = topDown;
+      c.bmp.compression = 3;
+      c.bmp.masks[0] = 0xF800; c.bmp.masks[1] = 0x07E0; c.bmp.masks[2] = 0x001F;
+      c.bmp.values = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410, 0x0821, 0x1234, 0xFFE0, 0x001F,
                        0x7BEF, 0xF81F, 0x07FF, 0x4208, 0x0001};
-      for (std::uint32_t v : c.spec.values) {
+      for (std::uint32_t v : c.bmp.values) {
         std::uint32_t r = ((v >> 11) * 255 + 15) / 31, g = (((v >> 5) & 63) * 255 + 31) / 63, b = ((v & 31) * 255 + 15) / 31;
         c.expected.push_back(Opaque((r << 16) | (g << 8) | b));
       }
@@ -603,19 +603,19 @@ std::vector<BmpCase> BmpCases() {
   {
     BmpCase c;
     c.name = "8 bits, core header";
-    c.spec.headerSize = 12;
-    for (std::uint32_t i = 0; i < 256; ++i) c.spec.palette.push_back((i * 0x070503u) & 0xFFFFFF);
-    c.spec.values = Pattern(5, 3, 256);
-    for (std::uint32_t v : c.spec.values) c.expected.push_back(Opaque(c.spec.palette[v]));
+    c.bmp.headerSize = 12;
+    for (std::uint32_t i = 0; i < 256; ++i) c.bmp.palette.push_back((i * 0x070503u) & 0xFFFFFF);
+    c.bmp.values = Pattern(5, 3, 256);
+    for (std::uint32_t v : c.bmp.values) c.expected.push_back(Opaque(c.bmp.palette[v]));
     cases.push_back(c);
   }
   {
     BmpCase c;
     c.name = "16 bits, 5-5-5 without bit fields";
-    c.spec.bitCount = 16;
-    c.spec.values = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0000, 0x4210, 0x0421, 0x1234, 0xFFFF, 0x8000,
+    c.bmp.bitCount = 16;
+    c.bmp.values = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0000, 0x4210, 0x0421, 0x1234, 0xFFFF, 0x8000,
                      0x3DEF, 0x7C1F, 0x03FF, 0x2108, 0x0001};
-    for (std::uint32_t v : c.spec.values) {
+    for (std::uint32_t v : c.bmp.values) {
       std::uint32_t r = (((v >> 10) & 31) * 255 + 15) / 31, g = (((v >> 5) & 31) * 255 + 15) / 31, b = ((v & 31) * 255 + 15) / 31;
       c.expected.push_back(Opaque((r << 16) | (g << 8) | b));
     }
@@ -626,17 +626,17 @@ std::vector<BmpCase> BmpCases() {
 
 TEST(BmpDecodeTest, DecodesEveryDepthAndRowOrder) {
   for (const BmpCase& c : BmpCases()) {
-    SCOPED_TRACE(std::string(c.name) + (c.spec.topDown ? ", top-down" : ", bottom-up"));
+    SCOPED_TRACE(std::string(c.name) + (c.bmp.topDown ? ", top-down" : ", bottom-up"));
     DecodedImage image;
-    ASSERT_TRUE(DecodeImage(MakeBmp(c.spec), 0, 0, image));
-    EXPECT_EQ(image.width, c.spec.width);
-    EXPECT_EQ(image.height, c.spec.height);
+    ASSERT_TRUE(DecodeImage(MakeBmp(c.bmp), 0, 0, image));
+    EXPECT_EQ(image.width, c.bmp.width);
+    EXPECT_EQ(image.height, c.bmp.height);
     EXPECT_EQ(image.pixels, c.expected);
   }
 }
 
 TEST(BmpDecodeTest, IndexBeyondThePaletteIsBlack) {
-  BmpSpec s;
+  BmpPicture s;
   s.bitCount = 8;
   s.width = 2;
   s.height = 1;
@@ -655,7 +655,7 @@ TEST(BmpDecodeTest, IndexBeyondThePaletteIsBlack) {
 }
 
 TEST(BmpDecodeTest, RefusesBadHeaders) {
-  BmpSpec base;
+  BmpPicture base;
   base.bitCount = 24;
   base.values = Pattern(5, 3, 0xFFFFFF);
   const ByteSet good = MakeBmp(base);
@@ -664,11 +664,11 @@ TEST(BmpDecodeTest, RefusesBadHeaders) {
     for (int i = 0; i < size; ++i) b[offset + i] = (value >> (8 * i)) & 0xFF;
     return b;
   };
-  BmpSpec wide = base;
+  BmpPicture wide = base;
   wide.width = 16385;
   wide.height = 1;
   wide.values.assign(16385, 0);
-  BmpSpec bitfields24 = base;
+  BmpPicture bitfields24 = base;
   bitfields24.compression = 3;
   struct Case {
     const char* name;
@@ -719,7 +719,7 @@ int Channels(int colourType) {
   }
 }
 
-struct PngSpec {
+struct PngPicture {
   int width = 0, height = 0, colourType = 0, depth = 8;
   bool interlaced = false;
   std::vector<std::uint16_t> samples;  // channels per pixel, rows from the top
@@ -742,7 +742,7 @@ ByteSet PngChunk(const char* type, const ByteSet& data) {
   return w.bytes;
 }
 
-ByteSet PngScanlines(const PngSpec& s) {
+ByteSet PngScanlines(const PngPicture& s) {
   struct P { int x0, y0, dx, dy; };
   const P adam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   const P whole[1] = {{0, 0, 1, 1}};
@@ -789,11 +789,11 @@ ByteSet PngScanlines(const PngSpec& s) {
   return raw;
 }
 
-ByteSet MakePng(const PngSpec& s) {
+ByteSet MakePng(const PngPicture& s) {
   Writer ihdr;
   ihdr.U32Big(s.width).U32Big(s.height).U8(s.depth).U8(s.colourType).U8(0).U8(0).U8(s.interlaced ? 1 : 0);
   ByteSet raw = PngScanlines(s);
-  ByteSet z = s.zlib == PngSpec::Fixed ? ZlibFixed(raw) : ZlibStored(raw, 500);
+  ByteSet z = s.zlib == PngPicture::Fixed ? ZlibFixed(raw) : ZlibStored(raw, 500);
   Writer w;
   w.U8(0x89).Text("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
   w.Append(PngChunk("IHDR", ihdr.bytes));
@@ -808,8 +808,8 @@ ByteSet MakePng(const PngSpec& s) {
 }
 
 // A picture with every sample different from its neighbours, within the depth.
-PngSpec PatternPng(int colourType, int depth, int width = 13, int height = 11) {
-  PngSpec s;
+PngPicture PatternPng(int colourType, int depth, int width = 13, int height = 11) {
+  PngPicture s;
   s.width = width;
   s.height = height;
   s.colourType = colourType;
@@ -835,7 +835,7 @@ std::uint32_t To8(std::uint32_t v, int depth) {
 }
 
 // What the picture should look like, straight from the samples.
-std::vector<std::uint32_t> ExpectedPixels(const PngSpec& s) {
+std::vector<std::uint32_t> ExpectedPixels(const PngPicture& s) {
   std::vector<std::uint32_t> out;
   const int n = Channels(s.colourType);
   for (std::size_t i = 0; i < static_cast<std::size_t>(s.width) * s.height; ++i) {
@@ -879,7 +879,7 @@ TEST(PngDecodeTest, DecodesEveryColourTypeAndDepth) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE("colour type " + std::to_string(f.colourType) + ", depth " + std::to_string(f.depth) +
                    (interlaced ? ", interlaced" : ""));
-      PngSpec s = PatternPng(f.colourType, f.depth);
+      PngPicture s = PatternPng(f.colourType, f.depth);
       s.interlaced = interlaced;
       DecodedImage image;
       ASSERT_TRUE(DecodeImage(MakePng(s), 0, 0, image));
@@ -907,7 +907,7 @@ TEST(PngDecodeTest, KnownSampleValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PngSpec s;
+    PngPicture s;
     s.width = s.height = 1;
     s.colourType = c.colourType;
     s.depth = c.depth;
@@ -921,12 +921,12 @@ TEST(PngDecodeTest, KnownSampleValues) {
 
 TEST(PngDecodeTest, EachFilterAndEachStreamKindGiveTheSamePicture) {
   for (const PngFormat& f : {PngFormat{6, 8}, PngFormat{2, 16}, PngFormat{0, 2}, PngFormat{3, 4}}) {
-    PngSpec base = PatternPng(f.colourType, f.depth, 17, 9);
+    PngPicture base = PatternPng(f.colourType, f.depth, 17, 9);
     for (int filter = -1; filter <= 4; ++filter) {
-      for (auto zlib : {PngSpec::Stored, PngSpec::Fixed}) {
+      for (auto zlib : {PngPicture::Stored, PngPicture::Fixed}) {
         SCOPED_TRACE("colour type " + std::to_string(f.colourType) + ", filter " + std::to_string(filter) +
-                     (zlib == PngSpec::Fixed ? ", fixed codes" : ", stored"));
-        PngSpec s = base;
+                     (zlib == PngPicture::Fixed ? ", fixed codes" : ", stored"));
+        PngPicture s = base;
         s.filter = filter;
         s.zlib = zlib;
         s.idatSplit = 7;  // the stream may be cut across any number of chunks
@@ -943,7 +943,7 @@ TEST(PngDecodeTest, InterlacedSmallerThanOnePassBlock) {
   for (int w : {1, 2, 3, 5, 8, 9}) {
     for (int h : {1, 2, 4, 7}) {
       SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-      PngSpec s = PatternPng(6, 8, w, h);
+      PngPicture s = PatternPng(6, 8, w, h);
       s.interlaced = true;
       DecodedImage image;
       ASSERT_TRUE(DecodeImage(MakePng(s), 0, 0, image));
@@ -955,7 +955,7 @@ TEST(PngDecodeTest, InterlacedSmallerThanOnePassBlock) {
 TEST(PngDecodeTest, TransparencyChunk) {
   {
     SCOPED_TRACE("palette alphas, shorter than the palette");
-    PngSpec s = PatternPng(3, 8, 6, 5);
+    PngPicture s = PatternPng(3, 8, 6, 5);
     s.transparency = {0, 64, 128};
     DecodedImage image;
     ASSERT_TRUE(DecodeImage(MakePng(s), 0, 0, image));
@@ -963,7 +963,7 @@ TEST(PngDecodeTest, TransparencyChunk) {
   }
   {
     SCOPED_TRACE("grey key at 4 bits");
-    PngSpec s = PatternPng(0, 4, 6, 5);
+    PngPicture s = PatternPng(0, 4, 6, 5);
     s.transparency = {0, static_cast<std::uint8_t>(s.samples[7])};
     DecodedImage image;
     ASSERT_TRUE(DecodeImage(MakePng(s), 0, 0, image));
@@ -972,7 +972,7 @@ TEST(PngDecodeTest, TransparencyChunk) {
   }
   {
     SCOPED_TRACE("RGB key at 16 bits compares all 16 bits");
-    PngSpec s;
+    PngPicture s;
     s.width = 2;
     s.height = 1;
     s.colourType = 2;
@@ -986,7 +986,7 @@ TEST(PngDecodeTest, TransparencyChunk) {
 }
 
 TEST(PngDecodeTest, RefusesBadFiles) {
-  PngSpec base = PatternPng(2, 8, 4, 3);
+  PngPicture base = PatternPng(2, 8, 4, 3);
   const ByteSet good = MakePng(base);
   // IHDR data starts at byte 16; its CRC at 29.
   auto withHeader = [&](std::size_t offset, std::uint8_t value) {
@@ -998,17 +998,17 @@ TEST(PngDecodeTest, RefusesBadFiles) {
   };
   ByteSet badCrc = good;
   badCrc[20] ^= 1;
-  PngSpec noPalette = PatternPng(3, 4, 4, 3);
+  PngPicture noPalette = PatternPng(3, 4, 4, 3);
   noPalette.palette.clear();
-  PngSpec longTrns = PatternPng(3, 2, 4, 3);
+  PngPicture longTrns = PatternPng(3, 2, 4, 3);
   longTrns.transparency = ByteSet(5, 0);
-  PngSpec paletteTooLarge = PatternPng(3, 1, 4, 3);
+  PngPicture paletteTooLarge = PatternPng(3, 1, 4, 3);
   for (int i = 0; i < 9; ++i) paletteTooLarge.palette.push_back(0);
-  PngSpec badKey = PatternPng(0, 8, 4, 3);
+  PngPicture badKey = PatternPng(0, 8, 4, 3);
   badKey.transparency = {0, 0, 0};
-  PngSpec badFilter = base;
+  PngPicture badFilter = base;
   badFilter.filter = 5;
-  PngSpec huge = base;
+  PngPicture huge = base;
   huge.width = 16385;
   huge.height = 1;
   huge.samples.assign(16385 * 3, 0);
@@ -1021,7 +1021,7 @@ TEST(PngDecodeTest, RefusesBadFiles) {
   noIend.resize(good.size() - 12);
   ByteSet extraData = good;  // raw data one byte longer than the picture needs
   {
-    PngSpec taller = base;
+    PngPicture taller = base;
     taller.height = 4;
     taller.samples.resize(4 * 4 * 3, 0);
     ByteSet t = MakePng(taller);
@@ -1069,7 +1069,7 @@ TEST(PngDecodeTest, RefusesBadFiles) {
 // the top in `values` and `transparent`.
 ByteSet IconDib(int width, int height, int bitCount, const std::vector<std::uint32_t>& palette,
                 const std::vector<std::uint32_t>& values, const std::vector<bool>& transparent, bool withMask = true) {
-  BmpSpec s;
+  BmpPicture s;
   s.width = width;
   s.bitCount = bitCount;
   s.palette = palette;
@@ -1159,7 +1159,7 @@ TEST(IconDecodeTest, ThirtyTwoBitImagesUseTheirAlpha) {
 }
 
 TEST(IconDecodeTest, PngImagesInsideAnIcon) {
-  PngSpec s = PatternPng(6, 8, 20, 20);
+  PngPicture s = PatternPng(6, 8, 20, 20);
   DecodedImage image;
   ASSERT_TRUE(DecodeImage(IconFile({{20, 20, MakePng(s)}}), 0, 0, image));
   EXPECT_EQ(image.pixels, ExpectedPixels(s));
@@ -1172,7 +1172,7 @@ TEST(IconDecodeTest, ChoosesTheLargestImageThatFits) {
     return IconDib(size, size, 32, {}, std::vector<std::uint32_t>(size * size, 0xFF000000u | size),
                    std::vector<bool>(size * size, false));
   };
-  PngSpec big = PatternPng(6, 8, 256, 256);
+  PngPicture big = PatternPng(6, 8, 256, 256);
   ByteSet file = IconFile({{32, 32, dib(32)}, {16, 16, dib(16)}, {256, 256, MakePng(big)}, {48, 48, dib(48)},
                            {24, 24, dib(24)}});
   struct Case {
@@ -1265,16 +1265,16 @@ struct Sample {
 
 std::vector<Sample> Samples() {
   std::vector<Sample> out;
-  for (const BmpCase& c : BmpCases()) out.push_back({std::string("BMP ") + c.name, MakeBmp(c.spec), true});
+  for (const BmpCase& c : BmpCases()) out.push_back({std::string("BMP ") + c.name, MakeBmp(c.bmp), true});
   for (const PngFormat& f : kPngFormats) {
-    PngSpec s = PatternPng(f.colourType, f.depth, 9, 6);
+    PngPicture s = PatternPng(f.colourType, f.depth, 9, 6);
     s.interlaced = f.depth % 2 == 0;
-    s.zlib = f.colourType % 2 ? PngSpec::Fixed : PngSpec::Stored;
+    s.zlib = f.colourType % 2 ? PngPicture::Fixed : PngPicture::Stored;
     out.push_back({"PNG " + std::to_string(f.colourType) + "/" + std::to_string(f.depth), MakePng(s), true});
   }
   std::vector<bool> mask = MaskPattern(9, 7);
   std::vector<std::uint32_t> palette(16, 0x445566);
-  PngSpec small = PatternPng(6, 8, 10, 10);
+  PngPicture small = PatternPng(6, 8, 10, 10);
   out.push_back({"ICO of two images",
                  IconFile({{9, 7, IconDib(9, 7, 4, palette, Pattern(9, 7, 16), mask), 1, 4},
                            {10, 10, MakePng(small)}}),
@@ -1369,8 +1369,8 @@ TEST(DecodeRobustnessTest, RandomPngHeadersAndRowsNeverCrash) {
 // Windows' own reading of the same BMP bytes: their colours must agree with ours.
 TEST(BmpDecodeTest, AgreesWithWindows) {
   for (const BmpCase& c : BmpCases()) {
-    SCOPED_TRACE(std::string(c.name) + (c.spec.topDown ? ", top-down" : ", bottom-up"));
-    ByteSet file = MakeBmp(c.spec);
+    SCOPED_TRACE(std::string(c.name) + (c.bmp.topDown ? ", top-down" : ", bottom-up"));
+    ByteSet file = MakeBmp(c.bmp);
     DecodedImage image;
     ASSERT_TRUE(DecodeImage(file, 0, 0, image));
 
