@@ -1,4 +1,5 @@
-// Stands in for the runtime's fatal error until the runtime provides it.
+// Stands in for the runtime's fatal error until the runtime provides it; remove this
+// file then (the linker reports the two definitions).
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,9 +7,9 @@
 
 namespace tarvik {
 
-[[gnu::weak]] void FatalRuntimeError(int code, const Text& message) {
+void FatalRuntimeError(int code, const Text& message) {
   std::fprintf(stderr, "fatal runtime error %d: %s\n", code, message.c_str());
-  std::abort();
+  std::exit(-1);
 }
 
 }  // namespace tarvik
