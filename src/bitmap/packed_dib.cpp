@@ -75,7 +75,7 @@ bool NewBitmapOps::BuildPackedDib(std::int32_t width, std::int32_t height, int b
   if (static_cast<std::int64_t>(kInfoHeaderBytes) + body > INT32_MAX) return false;
 
   BITMAPINFOHEADER header{};
-  header.biSize = kInfoHeaderBytes;
+  header.biSize = static_cast<DWORD>(kInfoHeaderBytes);
   header.biWidth = width;
   header.biHeight = height;
   header.biPlanes = 1;

@@ -10,8 +10,8 @@
 namespace tarvik {
 
 HICON GetFileIconHandle(const Text& path) {
-  // Asked about an empty path, some shells answer with the icon of the current folder;
-  // no file means no icon.
+  // Asked about an empty path, some shells answer with an icon all the same; no file
+  // means no icon.
   if (path.empty()) return nullptr;
   SHFILEINFOA info{};
   // A shell that fails can leave a stale handle in the record: only a successful call
