@@ -1,0 +1,158 @@
+// The bitmap object's lifecycle and its built-in palettes.
+#include "bitmap/new_bitmap_ops.h"
+
+#include <cstring>
+#include <new>
+
+#include "system/runtime.h"
+
+namespace tarvik {
+
+namespace {
+
+struct Rgb {
+  std::uint8_t red, green, blue;
+};
+
+constexpr Rgb kMonochrome[2] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}};
+
+constexpr Rgb kVga16[16] = {
+    {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x80, 0x80, 0x80},
+    {0xC0, 0xC0, 0xC0}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
+    {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+};
+
+// The 256-colour palette keeps the twenty colours the system reserves at both ends;
+// the entries between them are a cube of 8 reds, 8 greens and 4 blues.
+constexpr Rgb kCubeLow[10] = {
+    {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0xC0, 0xC0, 0xC0},
+    {0xC0, 0xDC, 0xC0}, {0xA6, 0xCA, 0xF0},
+};
+constexpr Rgb kCubeHigh[10] = {
+    {0xFF, 0xFB, 0xF0}, {0xA0, 0xA0, 0xA4}, {0x80, 0x80, 0x80}, {0xFF, 0x00, 0x00},
+    {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF},
+    {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+};
+constexpr int kCubeFirst = 10;
+constexpr int kCubeHighFirst = 246;
+
+Rgb Cube256Entry(int index) {
+  if (index < kCubeFirst) return kCubeLow[index];
+  if (index >= kCubeHighFirst) return kCubeHigh[index - kCubeHighFirst];
+  return Rgb{static_cast<std::uint8_t>(32 * (index % 8)), static_cast<std::uint8_t>(32 * ((index / 8) % 8)),
+             static_cast<std::uint8_t>(64 * (index / 64))};
+}
+
+// A colour-table entry is stored blue, green, red, 0.
+void PutEntry(ByteSet& palette, int index, Rgb colour) {
+  std::uint8_t* entry = palette.data() + 4 * index;
+  entry[0] = colour.blue;
+  entry[1] = colour.green;
+  entry[2] = colour.red;
+  entry[3] = 0;
+}
+
+}  // namespace
+
+ByteSet NewBitmapOps::NewBytes(std::size_t length) {
+  try {
+    return ByteSet(length);
+  } catch (const std::bad_alloc&) {
+    FatalRuntimeError(0, "内存不足");
+  }
+}
+
+ByteSet NewBitmapOps::CopyOf(const ByteSet& bytes) {
+  ByteSet copy = NewBytes(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
+  return copy;
+}
+
+std::unique_ptr<NewBitmapOps> NewBitmapOps::Make() {
+  NewBitmapOps* object = new (std::nothrow) NewBitmapOps();
+  if (!object) FatalRuntimeError(0, "内存不足");
+  return std::unique_ptr<NewBitmapOps>(object);
+}
+
+NewBitmapOps::NewBitmapOps() { Initialize(); }
+
+NewBitmapOps::~NewBitmapOps() { NewBitmapOps::Destroy(); }
+
+void NewBitmapOps::Initialize() {
+  InitPalettes();
+  screenDc_ = GetDC(nullptr);
+}
+
+void NewBitmapOps::ReleaseResources() {
+  SelectObject(memoryDc_, previousObject_);
+  DeleteObject(dibSection_);
+  DeleteDC(memoryDc_);
+  ReleaseDC(nullptr, screenDc_);
+  // Forgotten at once, so that a later release (the destructor's) cannot hit a handle
+  // that the system has meanwhile given to someone else.
+  memoryDc_ = nullptr;
+  dibSection_ = nullptr;
+  previousObject_ = nullptr;
+  screenDc_ = nullptr;
+  dibBits_ = nullptr;
+}
+
+void NewBitmapOps::Destroy() {
+  ReleaseResources();
+  monochromePalette_ = ByteSet();
+  vga16Palette_ = ByteSet();
+  cube256Palette_ = ByteSet();
+  packedDib_ = ByteSet();
+}
+
+void NewBitmapOps::Clear() {
+  if (packedDib_.empty() && !dibSection_) return;
+  SelectObject(memoryDc_, previousObject_);
+  DeleteObject(dibSection_);
+  DeleteDC(memoryDc_);
+  ReleaseDC(nullptr, screenDc_);
+  dibSection_ = nullptr;
+  dibBits_ = nullptr;
+  memoryDc_ = nullptr;
+  previousObject_ = nullptr;
+  packedDib_ = ByteSet();
+  screenDc_ = GetDC(nullptr);
+  pixelsDirty_ = false;
+}
+
+void NewBitmapOps::InitPalettes() {
+  monochromePalette_ = NewBytes(4 * 2);
+  for (int i = 0; i < 2; ++i) PutEntry(monochromePalette_, i, kMonochrome[i]);
+  vga16Palette_ = NewBytes(4 * 16);
+  for (int i = 0; i < 16; ++i) PutEntry(vga16Palette_, i, kVga16[i]);
+  cube256Palette_ = NewBytes(4 * 256);
+  for (int i = 0; i < 256; ++i) PutEntry(cube256Palette_, i, Cube256Entry(i));
+}
+
+void NewBitmapOps::MakeDibSection(HDC reference) {
+  memoryDc_ = CreateCompatibleDC(reference);
+  dibSection_ = CreateDIBSection(reference, reinterpret_cast<const BITMAPINFO*>(packedDib_.data()),
+                                 DIB_RGB_COLORS, &dibBits_, nullptr, 0);
+  previousObject_ = SelectObject(memoryDc_, dibSection_);
+}
+
+std::unique_ptr<NewBitmapOps> NewBitmapOps::Clone() {
+  std::unique_ptr<NewBitmapOps> copy = Make();
+  copy->monochromePalette_ = CopyOf(monochromePalette_);
+  copy->vga16Palette_ = CopyOf(vga16Palette_);
+  copy->cube256Palette_ = CopyOf(cube256Palette_);
+  if (pixelsDirty_) SyncPixels();
+  copy->packedDib_ = CopyOf(packedDib_);
+  // The copy gets a DIB section of its own, filled from the packed pixels, so that it
+  // draws and copies like its source and releases only what is its own.
+  if (dibSection_ && !copy->packedDib_.empty()) {
+    copy->MakeDibSection(copy->screenDc_);
+    const std::size_t bytes = copy->PixelBytesToCopy();
+    if (bytes) std::memcpy(copy->dibBits_, copy->GetPixelDataPointer(), bytes);
+  }
+  return copy;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,191 @@
+// The packed bitmap: a BITMAPINFOHEADER, the colour table and the pixel rows in one
+// byte set, and the queries that read it and the DIB section.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "bitmap/new_bitmap_ops.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::size_t kInfoHeaderBytes = 40;
+
+// Header fields are read at fixed offsets; bytes beyond the end of the set count as 0,
+// so a short header never makes a query read outside it.
+std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
+  std::uint32_t value = 0;
+  for (int i = length - 1; i >= 0; --i) {
+    const std::size_t at = offset + static_cast<std::size_t>(i);
+    value = (value << 8) | (at < bytes.size() ? bytes[at] : 0u);
+  }
+  return value;
+}
+
+void WriteLe(std::uint8_t* to, std::uint32_t value, int length) {
+  for (int i = 0; i < length; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// 32-bit arithmetic that wraps as the machine does, without the undefined behaviour of
+// signed overflow.
+std::int32_t Wrap(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+std::int32_t EntriesForBitCount(std::uint32_t bitCount) {
+  switch (bitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+// All zeros when GetObjectA fails, as it does for no bitmap at all.
+BITMAP DescribeBitmap(HBITMAP bitmap) {
+  BITMAP description{};
+  if (!GetObjectA(bitmap, sizeof description, &description)) description = BITMAP{};
+  return description;
+}
+
+}  // namespace
+
+bool NewBitmapOps::BuildPackedDib(std::int32_t width, std::int32_t height, int bitCount) {
+  std::int32_t entries = 0;
+  const ByteSet* palette = nullptr;
+  switch (bitCount) {
+    case 1: entries = 2; palette = &monochromePalette_; break;
+    case 4: entries = 16; palette = &vga16Palette_; break;
+    case 8: entries = 256; palette = &cube256Palette_; break;
+    case 16:
+    case 24:
+    case 32: break;
+    default: return false;
+  }
+  // The layout sizes the pixel area as row stride times height, which a negative size
+  // cannot give, and every length must stay a 32-bit count.
+  if (width < 0 || height < 0) return false;
+  const std::int64_t rowBits = static_cast<std::int64_t>(width) * bitCount;
+  if (rowBits > INT32_MAX - 31) return false;
+  const std::int64_t body =
+      4 * static_cast<std::int64_t>(entries) +
+      static_cast<std::int64_t>(RowBytesForBits(static_cast<std::int32_t>(rowBits))) * height;
+  if (static_cast<std::int64_t>(kInfoHeaderBytes) + body > INT32_MAX) return false;
+
+  BITMAPINFOHEADER header{};
+  header.biSize = static_cast<DWORD>(kInfoHeaderBytes);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<WORD>(bitCount);
+  const ByteSet headerBytes = InfoHeaderToBytes(header);
+  ByteSet packed = NewBytes(kInfoHeaderBytes + static_cast<std::size_t>(body));
+  std::memcpy(packed.data(), headerBytes.data(), kInfoHeaderBytes);
+  packedDib_ = std::move(packed);
+
+  if (palette) {
+    const std::size_t bytes = std::min(palette->size(), static_cast<std::size_t>(GetPaletteSize()));
+    if (bytes) std::memcpy(GetPalettePointer(), palette->data(), bytes);
+  }
+  return true;
+}
+
+HBITMAP NewBitmapOps::GetBitmapHandle() const { return dibSection_; }
+
+HDC NewBitmapOps::GetMemoryDc() const { return memoryDc_; }
+
+std::int32_t NewBitmapOps::GetWidth() const {
+  if (packedDib_.empty()) return 0;
+  return static_cast<std::int32_t>(ReadLe(packedDib_, 4, 4));
+}
+
+std::int32_t NewBitmapOps::GetHeight() const {
+  if (packedDib_.empty()) return 0;
+  return static_cast<std::int32_t>(ReadLe(packedDib_, 8, 4));
+}
+
+std::int32_t NewBitmapOps::GetBitCount() const {
+  if (packedDib_.empty()) return 0;
+  return static_cast<std::int32_t>(ReadLe(packedDib_, 14, 2));
+}
+
+std::int32_t NewBitmapOps::GetBitmapWidth() const { return DescribeBitmap(dibSection_).bmWidth; }
+
+std::int32_t NewBitmapOps::GetBitmapHeight() const { return DescribeBitmap(dibSection_).bmHeight; }
+
+std::int32_t NewBitmapOps::GetBitmapBitCount() const { return DescribeBitmap(dibSection_).bmBitsPixel; }
+
+std::uint8_t* NewBitmapOps::GetInfoPointer() { return packedDib_.data(); }
+
+std::uint8_t* NewBitmapOps::GetPixelDataPointer() {
+  if (packedDib_.empty()) return nullptr;
+  return GetInfoPointer() + kInfoHeaderBytes + GetPaletteSize();
+}
+
+std::int32_t NewBitmapOps::GetPixelDataSize() const {
+  if (packedDib_.empty()) return 0;
+  return Wrap(static_cast<std::int64_t>(GetRowStride()) * GetHeight());
+}
+
+std::uint8_t* NewBitmapOps::GetPalettePointer() {
+  if (packedDib_.empty() || GetBitCount() >= 16) return nullptr;
+  return GetInfoPointer() + kInfoHeaderBytes;
+}
+
+std::int32_t NewBitmapOps::GetPaletteSize() const {
+  if (packedDib_.empty()) return 0;
+  // The count of the first 40 bytes depends on the bit count at offset 14 alone.
+  return 4 * EntriesForBitCount(ReadLe(packedDib_, 14, 2));
+}
+
+std::int32_t NewBitmapOps::GetPaletteEntryCount(const ByteSet& headerBytes) const {
+  return EntriesForBitCount(ReadLe(headerBytes, 14, 2));
+}
+
+std::int32_t NewBitmapOps::GetRowStride() const {
+  if (packedDib_.empty()) return 0;
+  const std::int64_t planes = ReadLe(packedDib_, 12, 2);
+  const std::int64_t bitCount = ReadLe(packedDib_, 14, 2);
+  return RowBytesForBits(Wrap(Wrap(GetWidth() * planes) * bitCount));
+}
+
+std::int32_t NewBitmapOps::RowBytesForBits(std::int32_t bits) const {
+  const std::int32_t rounded = Wrap(static_cast<std::int64_t>(bits) + 31);
+  // An arithmetic shift, written so that it does not depend on the compiler.
+  const std::int32_t words = rounded >= 0 ? rounded >> 5 : ~(~rounded >> 5);
+  return Wrap(static_cast<std::int64_t>(words) * 4);
+}
+
+ByteSet NewBitmapOps::InfoHeaderToBytes(const BITMAPINFOHEADER& header) const {
+  ByteSet bytes = NewBytes(kInfoHeaderBytes);
+  std::uint8_t* at = bytes.data();
+  WriteLe(at + 0, header.biSize, 4);
+  WriteLe(at + 4, static_cast<std::uint32_t>(header.biWidth), 4);
+  WriteLe(at + 8, static_cast<std::uint32_t>(header.biHeight), 4);
+  WriteLe(at + 12, header.biPlanes, 2);
+  WriteLe(at + 14, header.biBitCount, 2);
+  WriteLe(at + 16, header.biCompression, 4);
+  WriteLe(at + 20, header.biSizeImage, 4);
+  WriteLe(at + 24, static_cast<std::uint32_t>(header.biXPelsPerMeter), 4);
+  WriteLe(at + 28, static_cast<std::uint32_t>(header.biYPelsPerMeter), 4);
+  WriteLe(at + 32, header.biClrUsed, 4);
+  WriteLe(at + 36, header.biClrImportant, 4);
+  return bytes;
+}
+
+std::size_t NewBitmapOps::PixelBytesToCopy() {
+  if (packedDib_.empty() || !dibBits_) return 0;
+  const std::int64_t size = GetPixelDataSize();
+  const std::int64_t offset = static_cast<std::int64_t>(kInfoHeaderBytes) + GetPaletteSize();
+  const std::int64_t packedRoom = static_cast<std::int64_t>(packedDib_.size()) - offset;
+  DIBSECTION section{};
+  if (GetObjectA(dibSection_, sizeof section, &section) != static_cast<int>(sizeof section)) return 0;
+  const std::int64_t dibRoom = static_cast<std::int64_t>(section.dsBm.bmWidthBytes) *
+                               std::abs(static_cast<std::int64_t>(section.dsBm.bmHeight));
+  const std::int64_t bytes = std::min({size, packedRoom, dibRoom});
+  return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+}  // namespace tarvik
