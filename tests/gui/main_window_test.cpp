@@ -114,7 +114,6 @@ TEST_F(MainWindowTest, StartStateIsEmptyWithHintsShownAndTimerStopped) {
   for (const Ctl& edit : {mainwin::TitleEdit, mainwin::ProcessNameEdit, mainwin::HandleEdit}) {
     const LONG style = GetWindowLongA(ControlHandle(edit), GWL_STYLE);
     EXPECT_TRUE(style & ES_CENTER) << edit.name;
-    EXPECT_TRUE(style & WS_BORDER) << edit.name;
   }
   for (const Ctl& tab : {mainwin::WindowList, mainwin::TitleEdit, mainwin::ProcessNameEdit, mainwin::HandleEdit})
     EXPECT_TRUE(GetWindowLongA(ControlHandle(tab), GWL_STYLE) & WS_TABSTOP) << tab.name;

@@ -1,0 +1,97 @@
+// How the program ends: the exit routines once and exit code 0 when its last window
+// closes; the fatal error box, no exit routine and exit code -1 otherwise.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/fixture_client.h"
+#include "support/gui_driver.h"
+
+namespace {
+
+struct Child {
+  PROCESS_INFORMATION pi{};
+  bool ok = false;
+  explicit Child(const std::string& commandLine) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string line = commandLine;
+    ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+  }
+  ~Child() {
+    if (!ok) return;
+    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  DWORD WaitExit(DWORD ms) {
+    DWORD code = 12345;
+    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+  }
+};
+
+std::string MarkerPath(const char* name) {
+  char dir[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  std::string path = std::string(dir) + name;
+  DeleteFileA(path.c_str());
+  return path;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+HWND WaitForWindow(DWORD pid, const char* cls) {
+  HWND found = nullptr;
+  testsupport::PumpUntil([&] { return (found = testsupport::FindTopWindowOfProcess(pid, cls)) != nullptr; }, 15000);
+  return found;
+}
+
+}  // namespace
+
+TEST(ProgramExit, ClosingTheLastWindowRunsExitRoutinesOnceAndExitsWithZero) {
+  const std::string marker = MarkerPath("tarvik_exit_marker.txt");
+  Child tarvik("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" exit \"" + marker + "\"");
+  ASSERT_TRUE(tarvik.ok);
+  HWND main = WaitForWindow(tarvik.pi.dwProcessId, "TarvikWindow");
+  ASSERT_NE(nullptr, main);
+  // Esc, as the loop sees a key press in the window.
+  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0u, tarvik.WaitExit(15000));
+  EXPECT_EQ("exit\n", ReadAll(marker));
+}
+
+TEST(ProgramExit, TheRealProgramEndsWithZeroWhenItsWindowCloses) {
+  Child tarvik("\"" + testsupport::ProgramFolder() + "Tarvik.exe\"");
+  ASSERT_TRUE(tarvik.ok);
+  HWND main = WaitForWindow(tarvik.pi.dwProcessId, "TarvikWindow");
+  ASSERT_NE(nullptr, main);
+  EXPECT_EQ("Tarvik （Ombrelo） 1.0.0", testsupport::TextOf(main));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, tarvik.WaitExit(15000));
+}
+
+TEST(ProgramExit, FatalErrorShowsItsBoxAndEndsWithMinusOneWithoutExitRoutines) {
+  const std::string marker = MarkerPath("tarvik_fatal_marker.txt");
+  Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" fatal \"" + marker + "\"");
+  ASSERT_TRUE(probe.ok);
+  HWND box = WaitForWindow(probe.pi.dwProcessId, nullptr);
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("错误", testsupport::TextOf(box));
+  EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
+  std::string text;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (testsupport::ClassOf(c) == "Static") text += testsupport::TextOf(c);
+  EXPECT_NE(std::string::npos, text.find("运行时出错!\r\n\r\n错误代码：7\r\n\r\n错误信息：测试用的错误")) << text;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(static_cast<DWORD>(-1), probe.WaitExit(15000));
+  EXPECT_EQ("", ReadAll(marker));
+}
