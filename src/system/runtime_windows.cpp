@@ -208,6 +208,16 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
 
+// Disables one other window of ours for a modal window, remembering its state.
+BOOL CALLBACK DisableForModal(HWND other, LPARAM self) {
+  auto* me = reinterpret_cast<WindowInstance*>(self);
+  if (other != me->hwnd && InstanceOf(other)) {
+    me->disabled.emplace_back(other, IsWindowEnabled(other) != FALSE);
+    EnableWindow(other, FALSE);
+  }
+  return TRUE;
+}
+
 void RestoreDisabled(WindowInstance& w) {
   for (auto it = w.disabled.rbegin(); it != w.disabled.rend(); ++it)
     if (IsWindow(it->first)) EnableWindow(it->first, it->second ? TRUE : FALSE);
@@ -509,17 +519,7 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   Raise(*w, d.events, "resized");
   if (!IsWindow(hwnd) || !InstanceOf(hwnd)) return true;
   if (modal) {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND other, LPARAM self) WINAPI -> BOOL {
-          auto* me = reinterpret_cast<WindowInstance*>(self);
-          if (other != me->hwnd && InstanceOf(other)) {
-            me->disabled.emplace_back(other, IsWindowEnabled(other) != FALSE);
-            EnableWindow(other, FALSE);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(w));
+    EnumThreadWindows(GetCurrentThreadId(), DisableForModal, reinterpret_cast<LPARAM>(w));
   }
   if (d.visible || modal) ShowWindow(hwnd, SW_SHOW);
   if (!modal) return true;
