@@ -1,0 +1,146 @@
+// Picture boxes: centred pictures scale down only when larger than the box, top-left
+// pictures stand unscaled, an empty byte set removes the picture; the mouse pointer.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <utility>
+
+#include "inspector/main_window.h"
+#include "inspector/startup.h"
+#include "support/gui_driver.h"
+#include "system/handles.h"
+
+using namespace tarvik;
+
+namespace {
+
+// A 32-bit BMP file of one colour.
+ByteSet SolidBmp(int w, int h, std::uint32_t bgr) {
+  const std::uint32_t pixels = static_cast<std::uint32_t>(w * h * 4);
+  ByteSet b(54 + pixels);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1;
+  b[28] = 32;
+  put32(34, pixels);
+  for (std::uint32_t i = 0; i < pixels; i += 4) put32(54 + i, bgr | 0xFF000000u);
+  return b;
+}
+
+// The client area of a control as it paints itself.
+struct Painted {
+  MemoryDc dc{nullptr};
+  GdiObject<HBITMAP> bmp;
+  int width = 0, height = 0;
+  explicit Painted(HWND control) {
+    RECT rc;
+    GetClientRect(control, &rc);
+    width = rc.right;
+    height = rc.bottom;
+    WindowDc screen(nullptr);
+    bmp.reset(CreateCompatibleBitmap(screen.get(), width, height));
+    SelectObject(dc.get(), bmp.get());
+    SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+  }
+  COLORREF at(int x, int y) const { return GetPixel(dc.get(), x, y); }
+};
+
+class PictureBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int n = 0;
+    const HandlerBinding* handlers = ProgramHandlers(n);
+    RuntimeStartup(handlers, n);
+    InitializeGlobals();
+    ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  }
+  void TearDown() override { UnloadWindow(WindowId::Main); }
+};
+
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kRed = RGB(255, 0, 0);
+
+}  // namespace
+
+TEST_F(PictureBoxTest, SmallPictureIsCentredUnscaled) {
+  SetControlPicture(mainwin::Preview, SolidBmp(10, 10, 0xFF0000));
+  Painted p(ControlHandle(mainwin::Preview));
+  const int left = (p.width - 10) / 2, top = (p.height - 10) / 2;
+  EXPECT_EQ(kRed, p.at(left, top));
+  EXPECT_EQ(kRed, p.at(left + 9, top + 9));
+  EXPECT_EQ(kWhite, p.at(left - 1, top));
+  EXPECT_EQ(kWhite, p.at(left + 10, top + 9));
+  EXPECT_EQ(kWhite, p.at(left, top + 10));
+}
+
+TEST_F(PictureBoxTest, LargePictureShrinksKeepingItsProportions) {
+  Painted box(ControlHandle(mainwin::Preview));
+  // Twice the box's width and as high as the box: half size, centred vertically.
+  SetControlPicture(mainwin::Preview, SolidBmp(box.width * 2, box.height, 0xFF0000));
+  Painted p(ControlHandle(mainwin::Preview));
+  const int h = p.height / 2;
+  const int top = (p.height - h) / 2;
+  EXPECT_EQ(kRed, p.at(0, top + 1));
+  EXPECT_EQ(kRed, p.at(p.width - 1, top + h - 2));
+  EXPECT_EQ(kWhite, p.at(p.width / 2, top - 2));
+  EXPECT_EQ(kWhite, p.at(p.width / 2, top + h + 1));
+}
+
+TEST_F(PictureBoxTest, TopLeftPictureIsDrawnAtItsOwnSize) {
+  SetControlPicture(mainwin::ProcessManagerIcon, SolidBmp(40, 40, 0xFF0000));
+  Painted p(ControlHandle(mainwin::ProcessManagerIcon));
+  EXPECT_EQ(kRed, p.at(0, 0));
+  EXPECT_EQ(kRed, p.at(p.width - 1, p.height - 1)) << "cut by the box, not scaled";
+}
+
+TEST_F(PictureBoxTest, EmptyBytesRemoveThePictureAndDamagedBytesShowNothing) {
+  SetControlPicture(mainwin::Preview, SolidBmp(10, 10, 0xFF0000));
+  SetControlPicture(mainwin::Preview, ByteSet());
+  Painted p(ControlHandle(mainwin::Preview));
+  EXPECT_EQ(kWhite, p.at(p.width / 2, p.height / 2));
+  ByteSet damaged = SolidBmp(10, 10, 0xFF0000);
+  damaged.resize(60);
+  SetControlPicture(mainwin::Preview, damaged);
+  Painted q(ControlHandle(mainwin::Preview));
+  EXPECT_EQ(kWhite, q.at(q.width / 2, q.height / 2));
+}
+
+TEST_F(PictureBoxTest, StoredPicturesAreShown) {
+  // The probe shows the probe cursor, drawn in light blue on the white box.
+  Painted p(ControlHandle(mainwin::Detector));
+  int coloured = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) coloured += p.at(x, y) != kWhite;
+  EXPECT_GT(coloured, 20);
+  EXPECT_LT(coloured, 32 * 32);
+}
+
+TEST_F(PictureBoxTest, MousePointerShowsOverTheControl) {
+  HWND probe = ControlHandle(mainwin::Detector);
+  auto hover = [probe] {
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    const LRESULT handled = SendMessageA(probe, WM_SETCURSOR, reinterpret_cast<WPARAM>(probe),
+                                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return std::make_pair(handled, GetCursor());
+  };
+  const auto withPointer = hover();
+  EXPECT_TRUE(withPointer.first) << "the created handler gives the probe its cursor";
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), withPointer.second);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(withPointer.second, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(16u, info.xHotspot);
+  EXPECT_EQ(16u, info.yHotspot);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  SetControlMousePointer(mainwin::Detector, ByteSet());
+  EXPECT_FALSE(hover().first) << "no pointer of its own: the class cursor shows";
+}
