@@ -171,26 +171,33 @@ int ReadProcessRecords(const void* buffer, std::size_t size, std::vector<Process
   return static_cast<int>(records.size());
 }
 
-int QueryProcessRecords(std::vector<ProcessRecord>& records) {
+int QueryProcessRecordsWith(SystemInformationQuery query, std::vector<ProcessRecord>& records) {
   std::vector<ProcessRecord>().swap(records);
-  const auto query = static_cast<SYSTEM_INFORMATION_CLASS>(kSystemProcessInformation);
   ULONG size = 0;
-  NtQuerySystemInformation(query, nullptr, 0, &size);
+  query(kSystemProcessInformation, nullptr, 0, &size);
   // 8-byte units keep the entries' 64-bit fields aligned.
   std::vector<ULONGLONG> buffer;
   for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
-    buffer.assign((size + 7) / 8, 0);
+    buffer.assign((static_cast<std::size_t>(size) + 7) / 8, 0);
     ULONG returned = 0;
-    const NTSTATUS status = NtQuerySystemInformation(query, buffer.empty() ? nullptr : buffer.data(),
-                                                     static_cast<ULONG>(buffer.size() * 8), &returned);
-    if (status == kStatusSuccess) return ReadProcessRecords(buffer.data(), buffer.size() * 8, records);
+    const ULONG length = static_cast<ULONG>(buffer.size() * 8);
+    const NTSTATUS status = query(kSystemProcessInformation, buffer.empty() ? nullptr : buffer.data(), length, &returned);
+    if (status == kStatusSuccess) return ReadProcessRecords(buffer.data(), length, records);
     if (status != kStatusInfoLengthMismatch) return 0;
     // The list grew since it was measured: ask again with room for some more.
-    const ULONG larger = (returned > size ? returned : size) + 16384;
+    const ULONG larger = (returned > length ? returned : length) + 16384;
     if (larger <= size) return 0;
     size = larger;
   }
   return 0;
+}
+
+int QueryProcessRecords(std::vector<ProcessRecord>& records) {
+  return QueryProcessRecordsWith(
+      [](ULONG infoClass, void* buffer, ULONG length, ULONG* returned) NTAPI -> LONG {
+        return NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(infoClass), buffer, length, returned);
+      },
+      records);
 }
 
 }  // namespace tarvik

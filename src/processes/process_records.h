@@ -1,6 +1,8 @@
 // One record per entry of the system's process information, in the system's order.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +29,10 @@ struct ProcessRecord {
 // Replaces the list's content by one record per process running now. 0 records when
 // the system refuses the query.
 int QueryProcessRecords(std::vector<ProcessRecord>& records);
+
+// The same with the system's query given: NtQuerySystemInformation's form, for tests.
+using SystemInformationQuery = LONG(NTAPI*)(ULONG infoClass, void* buffer, ULONG length, ULONG* returnedLength);
+int QueryProcessRecordsWith(SystemInformationQuery query, std::vector<ProcessRecord>& records);
 
 // The walk behind QueryProcessRecords, over a buffer laid out as the system writes its
 // process information. Stops at an entry that would reach past the buffer's end.

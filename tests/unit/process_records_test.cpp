@@ -214,3 +214,65 @@ TEST(ThreadCountOfProcessTest, ByIdOrByName) {
   const int explorer = snapshotCount([](const PROCESSENTRY32& e) { return lstrcmpiA(e.szExeFile, "explorer.exe") == 0; });
   EXPECT_EQ(explorer, ThreadCountOfProcess("Explorer.EXE"));
 }
+
+namespace {
+
+// A system query whose process list grows between the size query and the data queries.
+struct GrowingSystem {
+  std::vector<std::uint8_t> list;
+  ULONG reportedSize = 0;  // what the size query answers
+  int growthsLeft = 0;     // data queries that find the list larger than their buffer
+  int calls = 0;
+  LONG status = 0;         // the answer once the buffer is large enough
+};
+GrowingSystem growing;
+
+LONG NTAPI GrowingQuery(ULONG infoClass, void* buffer, ULONG length, ULONG* returned) {
+  ++growing.calls;
+  EXPECT_EQ(5u, infoClass);
+  const ULONG needed = static_cast<ULONG>(growing.list.size());
+  if (buffer == nullptr) {
+    *returned = growing.reportedSize;
+    return static_cast<LONG>(0xC0000004L);
+  }
+  if (growing.growthsLeft > 0 || length < needed) {
+    if (growing.growthsLeft > 0) --growing.growthsLeft;
+    *returned = length + 100;  // grown once more by the time it answers
+    return static_cast<LONG>(0xC0000004L);
+  }
+  if (growing.status != 0) return growing.status;
+  std::memcpy(buffer, growing.list.data(), needed);
+  *returned = needed;
+  return 0;
+}
+
+}  // namespace
+
+TEST(ProcessRecordQuery, AListThatGrewIsAskedForAgainWithARoomierBuffer) {
+  growing = GrowingSystem{};
+  growing.list = BuildBuffer({{0x7FFFFFF1u, 1, 8, 3, 0, L"a.exe"}, {0x7FFFFFF5u, 1, 8, 3, 0, L"b.exe"}});
+  growing.reportedSize = kStride;  // measured while only one process ran
+  growing.growthsLeft = 2;
+  std::vector<ProcessRecord> records;
+  ASSERT_EQ(2, QueryProcessRecordsWith(GrowingQuery, records));
+  EXPECT_EQ("b.exe", records[1].ProcessName);
+  EXPECT_EQ(4, growing.calls);  // size, two that were too small, the one that fitted
+}
+
+TEST(ProcessRecordQuery, AQueryThatKeepsFailingGivesNoRecords) {
+  std::vector<ProcessRecord> records(3);
+  growing = GrowingSystem{};
+  growing.list = BuildBuffer({{0x7FFFFFF1u, 1, 8, 3, 0, L"a.exe"}});
+  growing.growthsLeft = 1000;  // never fits: the retries are bounded
+  EXPECT_EQ(0, QueryProcessRecordsWith(GrowingQuery, records));
+  EXPECT_TRUE(records.empty());
+  EXPECT_LT(growing.calls, 20);
+
+  records.resize(3);
+  growing = GrowingSystem{};
+  growing.list = BuildBuffer({{0x7FFFFFF1u, 1, 8, 3, 0, L"a.exe"}});
+  growing.reportedSize = kStride;
+  growing.status = static_cast<LONG>(0xC0000022L);  // access denied
+  EXPECT_EQ(0, QueryProcessRecordsWith(GrowingQuery, records));
+  EXPECT_TRUE(records.empty());
+}
