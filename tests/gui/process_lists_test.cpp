@@ -62,12 +62,15 @@ TEST_F(ProcessListsTest, ModuleListOfTheSelectedProcess) {
   Select(fx.pid());
   ShellSelectInFolder = RecordFolder;
   folderCalls = 0;
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  HWND main = WindowHandle(WindowId::Main);
   HWND manager = WindowHandle(WindowId::ProcessManager);
   const Ctl& list = procwin::ModuleList;
   WhileModal modal(
       WindowId::ModuleList,
       [&] {
         EXPECT_FALSE(IsWindowEnabled(manager));
+        EXPECT_FALSE(IsWindowEnabled(main));
         EXPECT_EQ(1200 - 16, GetControlWidth(list));
         EXPECT_EQ(600 - 38, GetControlHeight(list));
         const int rows = ListViewItemCount(list);
@@ -100,6 +103,7 @@ TEST_F(ProcessListsTest, ModuleListOfTheSelectedProcess) {
   EXPECT_TRUE(modal.ran());
   EXPECT_FALSE(IsWindowOpen(WindowId::ModuleList));
   EXPECT_TRUE(IsWindowEnabled(manager));
+  EXPECT_TRUE(IsWindowEnabled(main));
 }
 
 TEST_F(ProcessListsTest, ModuleListWithoutSelectionShowsTheProgramItself) {

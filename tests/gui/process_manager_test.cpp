@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gui/process_test_support.h"
 #include "inspector/main_window.h"
@@ -337,4 +340,30 @@ TEST_F(ProcessManagerTest, LocateFileSearchOnlineAndCopyUseTheSelectedRow) {
   ListViewSetItemText(List(), own, 11, "C:\\NO SUCH FOLDER\\NO SUCH FILE.EXE");
   OnProcessMenuLocateFile(EventArgs());
   EXPECT_EQ(1, folderCalls);
+}
+
+TEST_F(ProcessManagerTest, FillSurvivesProcessesEndingMeanwhile) {
+  std::vector<std::unique_ptr<FixtureProcess>> fixtures;
+  for (int i = 0; i < 8; ++i) {
+    fixtures.push_back(std::make_unique<FixtureProcess>(i % 2 ? "proc_owned" : "proc_threads"));
+    ASSERT_TRUE(fixtures.back()->ready());
+  }
+  Open();
+  // Ends them one by one, at moments unrelated to the fills running here meanwhile.
+  std::thread ender([&] {
+    for (auto& f : fixtures) {
+      Sleep(15);
+      TerminateProcess(f->process(), 3);
+    }
+  });
+  for (int round = 0; round < 12; ++round) {
+    FillProcessList();
+    const int rows = ListViewItemCount(List());
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
+  }
+  ender.join();
+  for (auto& f : fixtures) WaitForSingleObject(f->process(), 5000);
+  FillProcessList();
+  for (auto& f : fixtures) EXPECT_EQ(-1, RowOf(f->pid()));
+  EXPECT_GE(RowOf(GetCurrentProcessId()), 0);
 }

@@ -87,67 +87,53 @@ inline int SuspendCountOf(DWORD threadId) {
   return static_cast<int>(previous);
 }
 
-// Answers the next message box of this process ("信息：") from a helper thread,
-// keeping its text.
+// Answers the next message box of this process from a helper thread, pressing OK, and
+// keeps its title and text.
 class MessageBoxAnswerer {
  public:
   MessageBoxAnswerer() : thread_([this] { Run(); }) {}
   ~MessageBoxAnswerer() { Join(); }
-  // The box's text, empty when none appeared within the time.
+  // The box's text, empty when none appeared within ten seconds.
   Text Join() {
     if (thread_.joinable()) thread_.join();
     return text_;
   }
+  Text title() const { return title_; }
 
  private:
-  struct Search {
-    HWND box = nullptr;
-  };
+  static BOOL CALLBACK FindBox(HWND h, LPARAM found) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char cls[64] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = h;
+    return FALSE;
+  }
+  static BOOL CALLBACK FindStaticText(HWND c, LPARAM text) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    char buf[256] = {};
+    if (lstrcmpiA(cls, "Static") != 0 || GetWindowTextA(c, buf, sizeof buf) <= 0) return TRUE;
+    *reinterpret_cast<Text*>(text) = buf;
+    return FALSE;
+  }
   void Run() {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 10000) {
-      Search s;
-      EnumWindows(
-          [](HWND h, LPARAM p) WINAPI -> BOOL {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            char cls[64] = {};
-            GetClassNameA(h, cls, sizeof cls);
-            if (pid == GetCurrentProcessId() && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(h)) {
-              reinterpret_cast<Search*>(p)->box = h;
-              return FALSE;
-            }
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&s));
-      if (s.box) {
+      HWND box = nullptr;
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+      if (box) {
         char title[64] = {};
-        GetWindowTextA(s.box, title, sizeof title);
+        GetWindowTextA(box, title, sizeof title);
         title_ = title;
-        EnumChildWindows(
-            s.box,
-            [](HWND c, LPARAM p) WINAPI -> BOOL {
-              char cls[32] = {};
-              GetClassNameA(c, cls, sizeof cls);
-              char text[256] = {};
-              if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(c, text, sizeof text) > 0) {
-                *reinterpret_cast<Text*>(p) = text;
-                return FALSE;
-              }
-              return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&text_));
-        PostMessageA(s.box, WM_COMMAND, IDOK, 0);
+        EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&text_));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
         return;
       }
       Sleep(20);
     }
   }
-
- public:
-  Text title() const { return title_; }
-
- private:
   Text text_;
   Text title_;
   std::thread thread_;
