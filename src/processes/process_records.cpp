@@ -40,10 +40,15 @@ constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L
 // cover that without looping for ever on a system that keeps refusing.
 constexpr int kQueryAttempts = 8;
 
+LONG NTAPI QuerySystem(ULONG infoClass, void* buffer, ULONG length, ULONG* returned) {
+  return NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(infoClass), buffer, length, returned);
+}
+
 std::int32_t HandleToInt(HANDLE h) { return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(h)); }
 
 Text NameOfEntry(const UNICODE_STRING& name, char (&nameBuffer)[512]) {
   if (name.Buffer == nullptr) return "System Idle Process";
+  // By its count: a terminating zero after the name is custom, not promised.
   const int units = name.Length / 2;
   if (units == 0) return Text();
   const int n = WideCharToMultiByte(936, WC_COMPOSITECHECK, name.Buffer, units, nameBuffer,
@@ -59,7 +64,7 @@ Text WorkingSetOfProcess(std::int32_t processId) {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
   if (process) GetProcessMemoryInfo(process.get(), &counters, sizeof counters);
-  return WorkingSetTextOf(static_cast<std::uint32_t>(counters.WorkingSetSize));
+  return WorkingSetTextOf(counters.WorkingSetSize);
 }
 
 void ReadEntry(const ProcessEntryHead& e, char (&nameBuffer)[512], ProcessRecord& r) {
@@ -102,7 +107,7 @@ Text NumberToFormattedText(double value) {
   return out;
 }
 
-Text WorkingSetTextOf(std::uint32_t workingSetBytes) {
+Text WorkingSetTextOf(std::uint64_t workingSetBytes) {
   return NumberToFormattedText(static_cast<double>(workingSetBytes) / 1024.0) + "K";
 }
 
@@ -193,11 +198,7 @@ int QueryProcessRecordsWith(SystemInformationQuery query, std::vector<ProcessRec
 }
 
 int QueryProcessRecords(std::vector<ProcessRecord>& records) {
-  return QueryProcessRecordsWith(
-      [](ULONG infoClass, void* buffer, ULONG length, ULONG* returned) NTAPI -> LONG {
-        return NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(infoClass), buffer, length, returned);
-      },
-      records);
+  return QueryProcessRecordsWith(QuerySystem, records);
 }
 
 }  // namespace tarvik

@@ -47,7 +47,7 @@ Text FirstModulePathOfProcess(std::int32_t processId);
 
 // Pieces of a record, on their own so that they can be checked one by one.
 Text PriorityTextOf(std::int32_t priorityNumber);
-Text WorkingSetTextOf(std::uint32_t workingSetBytes);
+Text WorkingSetTextOf(std::uint64_t workingSetBytes);
 Text ImagePathOf(const Text& firstModulePath);
 
 // "%.13g" with a comma before every group of three digits left of the decimal point.
