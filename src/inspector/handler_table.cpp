@@ -1,5 +1,8 @@
 // The names under which the window descriptions bind their events to the handlers.
+#include <vector>
+
 #include "inspector/startup.h"
+#include "processes/process_handlers.h"
 
 namespace tarvik {
 
@@ -7,8 +10,15 @@ const HandlerBinding* ProgramHandlers(int& count) {
   static const HandlerBinding bindings[] = {
       {"OnMainWindowCreated", OnMainWindowCreated},
   };
-  count = static_cast<int>(sizeof bindings / sizeof bindings[0]);
-  return bindings;
+  static const std::vector<HandlerBinding> all = [] {
+    std::vector<HandlerBinding> v(std::begin(bindings), std::end(bindings));
+    int n = 0;
+    const HandlerBinding* processes = ProcessHandlers(n);
+    v.insert(v.end(), processes, processes + n);
+    return v;
+  }();
+  count = static_cast<int>(all.size());
+  return all.data();
 }
 
 }  // namespace tarvik

@@ -90,7 +90,7 @@ class Parser {
     const std::string& key = w[0];
     if (key == "window") return Need(w, 2) && (out_.name = w[1], true);
     if (key == "menu") return StartMenu(w);
-    if (key == "submenu" || key == "item" || key == "end") return MenuLine(w);
+    if (key == "submenu" || key == "item" || key == "separator" || key == "end") return MenuLine(w);
     if (key == "control") return StartControl(w);
     if (control_ >= 0) return ControlLine(w);
     return WindowLine(w);
@@ -170,6 +170,7 @@ class Parser {
         else if (w[i] == "tabstop") c.tabStop = true;
         else if (w[i] == "digits") c.digitsOnly = true;
         else if (w[i] == "noborder") c.border = false;
+        else if (w[i] == "plainscroll") c.flatScrollBars = false;
         else return Fail("unknown flag '" + w[i] + "'");
       }
       return true;
@@ -219,6 +220,11 @@ class Parser {
       return Need(w, 1);
     }
     MenuItemDescription item;
+    if (w[0] == "separator") {
+      item.isSeparator = true;
+      menuStack_.back()->push_back(item);
+      return Need(w, 1);
+    }
     if (w[0] == "submenu") {
       if (!Need(w, 2)) return false;
       item.caption = Utf8ToGbk(w[1]);

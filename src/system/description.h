@@ -27,6 +27,7 @@ struct ControlDescription {
   bool visible = true;
   bool tabStop = false;
   bool digitsOnly = false;     // edit: typed characters other than '-' and 0-9 refused
+  bool flatScrollBars = true;  // list view: "plainscroll" gives the ordinary ones
   Text text;                   // edit, labels: initial text
   unsigned textColor = 0x000000;        // RGB as written, 0xRRGGBB
   unsigned backColor = 0xFFFFFF;
@@ -48,6 +49,7 @@ struct MenuItemDescription {
   Text handler;                                  // empty for a submenu head
   std::vector<MenuItemDescription> children;     // non-empty: a submenu
   bool isSubmenu = false;
+  bool isSeparator = false;
 };
 
 struct MenuDescription {

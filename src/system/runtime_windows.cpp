@@ -106,7 +106,7 @@ HWND CreateControl(WindowInstance& w, ControlInstance& c) {
       SendMessageA(h, TBM_SETPOS, TRUE, d.position);
       break;
     case ControlKind::ListView: {
-      ListView_SetExtendedListViewStyle(h, LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+      ListView_SetExtendedListViewStyle(h, LVS_EX_FULLROWSELECT | (d.flatScrollBars ? LVS_EX_FLATSB : 0));
       ListView_SetTextColor(h, RGB(0, 0, 0));
       ListView_SetBkColor(h, RGB(255, 255, 255));
       ListView_SetTextBkColor(h, RGB(255, 255, 255));
@@ -599,7 +599,9 @@ void PopupMenu(WindowId window, const Text& caption) {
     HMENU Build(const std::vector<MenuItemDescription>& items) {
       HMENU m = CreatePopupMenu();
       for (const auto& item : items) {
-        if (item.isSubmenu) {
+        if (item.isSeparator) {
+          AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+        } else if (item.isSubmenu) {
           AppendMenuA(m, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(Build(item.children)),
                       item.caption.c_str());
         } else {

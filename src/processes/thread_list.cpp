@@ -1,0 +1,111 @@
+#include "processes/thread_list.h"
+
+#include <tlhelp32.h>
+
+#include "processes/process_windows.h"
+#include "system/handles.h"
+
+namespace tarvik {
+namespace {
+
+// THREAD_ALL_ACCESS as the older headers have it, so that it is granted on every
+// system this runs on.
+constexpr DWORD kThreadAllAccess = 0x1F03FF;
+
+// The handles written into the rows of the thread list.
+std::vector<UniqueHandle>& ListedHandles() {
+  static std::vector<UniqueHandle> handles;
+  return handles;
+}
+
+HANDLE SelectedThreadHandle() {
+  const int row = ListViewSelectedIndex(procwin::ThreadList);
+  const std::int32_t value = TextToInt(ListViewGetItemText(procwin::ThreadList, row, 2));
+  return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value));
+}
+
+void RewriteSelectedState() {
+  const int row = ListViewSelectedIndex(procwin::ThreadList);
+  const HANDLE thread = SelectedThreadHandle();
+  ListViewSetItemText(procwin::ThreadList, row, 3, IsThreadRunning(thread) == 1 ? "线程正在运行" : "线程已失效");
+}
+
+}  // namespace
+
+void ReleaseThreadListHandles() { std::vector<UniqueHandle>().swap(ListedHandles()); }
+
+int ThreadIdsOfProcess(std::int32_t processId, std::vector<std::int32_t>& ids) {
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, static_cast<DWORD>(processId)));
+  if (snapshot) {
+    ids.clear();
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+      if (static_cast<std::int32_t>(entry.th32OwnerProcessID) == processId)
+        ids.push_back(static_cast<std::int32_t>(entry.th32ThreadID));
+  }
+  return static_cast<int>(ids.size());
+}
+
+int IsThreadRunning(HANDLE thread) {
+  const DWORD r = WaitForSingleObject(thread, 0);
+  if (r == WAIT_TIMEOUT) return 1;
+  if (r == WAIT_FAILED) return -1;
+  return static_cast<int>(r);
+}
+
+int SuspendThreadByHandle(HANDLE thread) {
+  if (thread != nullptr && GetThreadId(thread) == GetCurrentThreadId()) return -1;
+  return static_cast<int>(SuspendThread(thread));
+}
+
+int ResumeThreadByHandle(HANDLE thread) { return static_cast<int>(ResumeThread(thread)); }
+
+void ForceTerminateThread(HANDLE thread) { TerminateThread(thread, 0xFFFFFFFF); }
+
+void FillThreadList() {
+  const Ctl& list = procwin::ThreadList;
+  ListViewDeleteAllItems(list);
+  ReleaseThreadListHandles();
+  std::vector<std::int32_t> ids;
+  ThreadIdsOfProcess(SelectedProcessId(), ids);
+  for (const std::int32_t id : ids) {
+    const int row = ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1));
+    ListViewSetItemText(list, row, 1, ToText(id));
+    HANDLE thread = OpenThread(kThreadAllAccess, FALSE, static_cast<DWORD>(id));
+    if (thread) ListedHandles().emplace_back(thread);
+    ListViewSetItemText(list, row, 2, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(thread))));
+    ListViewSetItemText(list, row, 3, IsThreadRunning(thread) == 1 ? "运行中" : "已失效");
+  }
+}
+
+void OnProcessMenuShowThreads(const EventArgs&) {
+  LoadWindow(WindowId::ThreadList, {}, true);
+  if (!IsWindowOpen(WindowId::ThreadList)) ReleaseThreadListHandles();
+}
+
+void OnThreadListWindowCreated(const EventArgs&) { FillThreadList(); }
+
+void OnThreadListWindowResized(const EventArgs&) {
+  SetControlWidth(procwin::ThreadList, GetWindowWidth(WindowId::ThreadList) - 16);
+  SetControlHeight(procwin::ThreadList, GetWindowHeight(WindowId::ThreadList) - 38);
+}
+
+void OnThreadListRightClicked(const EventArgs&) { PopupMenu(WindowId::ThreadList, "线程菜单"); }
+
+void OnThreadMenuSuspendThread(const EventArgs&) {
+  SuspendThreadByHandle(SelectedThreadHandle());
+  RewriteSelectedState();
+}
+
+void OnThreadMenuResumeThread(const EventArgs&) {
+  ResumeThreadByHandle(SelectedThreadHandle());
+  RewriteSelectedState();
+}
+
+void OnThreadMenuTerminateThread(const EventArgs&) {
+  ForceTerminateThread(SelectedThreadHandle());
+  FillThreadList();
+}
+
+}  // namespace tarvik

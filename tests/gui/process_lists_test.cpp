@@ -1,0 +1,235 @@
+// The module and thread lists of the process manager: modal windows over real processes.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <set>
+#include <string>
+
+#include "gui/process_test_support.h"
+#include "processes/module_list.h"
+#include "processes/process_actions.h"
+#include "processes/process_list.h"
+#include "processes/thread_list.h"
+#include "support/fixture_client.h"
+
+using namespace tarvik;
+using namespace proctest;
+using testsupport::FixtureProcess;
+
+namespace {
+
+class ProcessListsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartRuntime();
+    ASSERT_TRUE(LoadWindow(WindowId::ProcessManager, {}, false));
+  }
+  void TearDown() override {
+    CloseAllWindows();
+    ShellSelectInFolder = savedSelect_;
+  }
+  // Refreshes the process list (the fixture started after it was filled) and selects
+  // the process's row.
+  void Select(DWORD pid) {
+    FillProcessList();
+    const int row = RowWith(procwin::ProcessList, 3, Decimal(pid));
+    ASSERT_GE(row, 0);
+    ListViewSelectRow(procwin::ProcessList, row);
+  }
+
+ private:
+  SelectInFolderCall savedSelect_ = ShellSelectInFolder;
+};
+
+Text lastFolderPath;
+int folderCalls = 0;
+bool RecordFolder(const Text& path, bool) {
+  lastFolderPath = path;
+  ++folderCalls;
+  return true;
+}
+
+bool EndsWith(const Text& s, const Text& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+TEST_F(ProcessListsTest, ModuleListOfTheSelectedProcess) {
+  FixtureProcess fx("proc_threads", {"1"});
+  ASSERT_TRUE(fx.ready());
+  Select(fx.pid());
+  ShellSelectInFolder = RecordFolder;
+  folderCalls = 0;
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  HWND main = WindowHandle(WindowId::Main);
+  HWND manager = WindowHandle(WindowId::ProcessManager);
+  const Ctl& list = procwin::ModuleList;
+  WhileModal modal(
+      WindowId::ModuleList,
+      [&] {
+        EXPECT_FALSE(IsWindowEnabled(manager));
+        EXPECT_FALSE(IsWindowEnabled(main));
+        EXPECT_EQ(1200 - 16, GetControlWidth(list));
+        EXPECT_EQ(600 - 38, GetControlHeight(list));
+        const int rows = ListViewItemCount(list);
+        ASSERT_GT(rows, 1);
+        EXPECT_EQ("fixture.exe", ListViewGetItemText(list, 0, 1));
+        for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(list, r, 0));
+        const int row = RowWith(list, 1, "fixture_module.dll");
+        ASSERT_GE(row, 0);
+        const auto cells = Row(list, row, 7);
+        EXPECT_EQ(fx.value("module"), cells[2]);
+        EXPECT_TRUE(EndsWith(cells[3], " Byte）")) << cells[3];
+        EXPECT_EQ("Fixture module for the module list", cells[4]);
+        EXPECT_TRUE(EndsWith(ToLowerCase(cells[5]), "\\fixture_module.dll")) << cells[5];
+        EXPECT_EQ("Fixture Module Makers", cells[6]);
+
+        SetClipboardText("before");
+        ListViewSelectRow(list, -1);
+        OnModuleMenuCopyBase(EventArgs());
+        EXPECT_EQ("", ClipboardText());
+        OnModuleMenuLocateModule(EventArgs());
+        EXPECT_EQ(0, folderCalls);
+        ListViewSelectRow(list, row);
+        OnModuleMenuCopyBase(EventArgs());
+        EXPECT_EQ(fx.value("module"), ClipboardText());
+        OnModuleMenuLocateModule(EventArgs());
+        EXPECT_EQ(1, folderCalls);
+        EXPECT_EQ(cells[5], lastFolderPath);
+      },
+      [] { OnProcessMenuShowModules(EventArgs()); });
+  EXPECT_TRUE(modal.ran());
+  EXPECT_FALSE(IsWindowOpen(WindowId::ModuleList));
+  EXPECT_TRUE(IsWindowEnabled(manager));
+  EXPECT_TRUE(IsWindowEnabled(main));
+}
+
+TEST_F(ProcessListsTest, ModuleListWithoutSelectionShowsTheProgramItself) {
+  ListViewSelectRow(procwin::ProcessList, -1);
+  Text first;
+  WhileModal modal(
+      WindowId::ModuleList, [&] { first = ListViewGetItemText(procwin::ModuleList, 0, 1); },
+      [] { OnProcessMenuShowModules(EventArgs()); });
+  EXPECT_TRUE(modal.ran());
+  EXPECT_EQ("gui_tests.exe", ToLowerCase(first));
+}
+
+TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
+  FixtureProcess fx("proc_threads", {"3"});
+  ASSERT_TRUE(fx.ready());
+  ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(fx.pid()) == 5; }));
+  Select(fx.pid());
+  HWND manager = WindowHandle(WindowId::ProcessManager);
+  const Ctl& list = procwin::ThreadList;
+  std::vector<HANDLE> listed;
+  const DWORD worker1 = fx.number("worker1");
+  const DWORD worker2 = fx.number("worker2");
+  const DWORD worker3 = fx.number("worker3");
+  WhileModal modal(
+      WindowId::ThreadList,
+      [&] {
+        EXPECT_FALSE(IsWindowEnabled(manager));
+        EXPECT_EQ(584, GetControlWidth(list));
+        EXPECT_EQ(312, GetControlHeight(list));
+        ASSERT_EQ(5, ListViewItemCount(list));
+        std::set<Text> ids;
+        for (int r = 0; r < 5; ++r) {
+          const auto cells = Row(list, r, 4);
+          EXPECT_EQ(ToText(r + 1), cells[0]);
+          ids.insert(cells[1]);
+          HANDLE h = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(TextToInt(cells[2])));
+          EXPECT_NE(nullptr, h);
+          EXPECT_EQ(static_cast<DWORD>(TextToInt(cells[1])), GetThreadId(h));  // the row's own thread
+          EXPECT_EQ("运行中", cells[3]);
+          listed.push_back(h);
+        }
+        EXPECT_EQ(1u, ids.count(Decimal(worker1)));
+        EXPECT_EQ(1u, ids.count(Decimal(fx.number("main_thread"))));
+
+        const int row1 = RowWith(list, 1, Decimal(worker1));
+        ListViewSelectRow(list, row1);
+        OnThreadMenuSuspendThread(EventArgs());
+        EXPECT_EQ(1, SuspendCountOf(worker1));
+        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, 3));
+        OnThreadMenuResumeThread(EventArgs());
+        EXPECT_EQ(0, SuspendCountOf(worker1));
+        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, 3));
+
+        // A thread that ended after the listing was made.
+        HANDLE third = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, worker3);
+        TerminateThread(third, 5);
+        WaitForSingleObject(third, 5000);
+        CloseHandle(third);
+        const int row3 = RowWith(list, 1, Decimal(worker3));
+        ListViewSelectRow(list, row3);
+        OnThreadMenuSuspendThread(EventArgs());
+        EXPECT_EQ("线程已失效", ListViewGetItemText(list, row3, 3));
+
+        HANDLE second = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, worker2);
+        ListViewSelectRow(list, RowWith(list, 1, Decimal(worker2)));
+        OnThreadMenuTerminateThread(EventArgs());
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, 5000));
+        DWORD code = 0;
+        GetExitCodeThread(second, &code);
+        EXPECT_EQ(0xFFFFFFFFu, code);
+        CloseHandle(second);
+        // Rebuilt: the two ended threads are gone, rows count from 1 again, nothing selected.
+        ASSERT_EQ(3, ListViewItemCount(list));
+        EXPECT_EQ(-1, ListViewSelectedIndex(list));
+        EXPECT_EQ(-1, RowWith(list, 1, Decimal(worker2)));
+        EXPECT_EQ("1", ListViewGetItemText(list, 0, 0));
+        listed.clear();
+        for (int r = 0; r < 3; ++r) {
+          EXPECT_EQ("运行中", ListViewGetItemText(list, r, 3));
+          listed.push_back(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(TextToInt(ListViewGetItemText(list, r, 2)))));
+        }
+      },
+      [] { OnProcessMenuShowThreads(EventArgs()); });
+  EXPECT_TRUE(modal.ran());
+  EXPECT_TRUE(IsWindowEnabled(manager));
+  // The listing's handles went with its rows.
+  ASSERT_EQ(3u, listed.size());
+  for (HANDLE h : listed) {
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(h, &flags)) << h;
+  }
+}
+
+TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspended) {
+  Select(GetCurrentProcessId());
+  const Ctl& list = procwin::ThreadList;
+  WhileModal modal(
+      WindowId::ThreadList,
+      [&] {
+        const int row = RowWith(list, 1, Decimal(GetCurrentThreadId()));
+        ASSERT_GE(row, 0);
+        ListViewSelectRow(list, row);
+        OnThreadMenuSuspendThread(EventArgs());  // would freeze this very test if it acted
+        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row, 3));
+      },
+      [] { OnProcessMenuShowThreads(EventArgs()); });
+  EXPECT_TRUE(modal.ran());
+}
+
+TEST_F(ProcessListsTest, ThreadActionsWithoutSelectionChangeNothing) {
+  FixtureProcess fx("proc_threads", {"1"});
+  ASSERT_TRUE(fx.ready());
+  ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(fx.pid()) == 3; }));
+  Select(fx.pid());
+  const Ctl& list = procwin::ThreadList;
+  WhileModal modal(
+      WindowId::ThreadList,
+      [&] {
+        ListViewSelectRow(list, -1);
+        OnThreadMenuSuspendThread(EventArgs());
+        OnThreadMenuTerminateThread(EventArgs());
+        EXPECT_EQ(3, ListViewItemCount(list));
+        for (int r = 0; r < 3; ++r) EXPECT_EQ("运行中", ListViewGetItemText(list, r, 3));
+      },
+      [] { OnProcessMenuShowThreads(EventArgs()); });
+  EXPECT_TRUE(modal.ran());
+  EXPECT_EQ(0, SuspendCountOf(fx.number("worker1")));
+  EXPECT_EQ(3, ThreadCountNow(fx.pid()));
+}

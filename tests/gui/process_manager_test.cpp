@@ -1,0 +1,369 @@
+// The process manager window against real processes: the fixture's processes and the
+// system's own under Wine.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/process_test_support.h"
+#include "inspector/main_window.h"
+#include "processes/process_actions.h"
+#include "processes/process_list.h"
+#include "support/fixture_client.h"
+
+using namespace tarvik;
+using namespace proctest;
+using testsupport::FixtureProcess;
+
+namespace {
+
+const Ctl& List() { return procwin::ProcessList; }
+
+class ProcessManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartRuntime(); }
+  void TearDown() override {
+    CloseAllWindows();
+    ShellOpenAddress = savedOpen_;
+    ShellSelectInFolder = savedSelect_;
+  }
+  void Open() { ASSERT_TRUE(LoadWindow(WindowId::ProcessManager, {}, false)); }
+  int RowOf(DWORD pid) { return RowWith(List(), 3, Decimal(pid)); }
+
+ private:
+  OpenAddressCall savedOpen_ = ShellOpenAddress;
+  SelectInFolderCall savedSelect_ = ShellSelectInFolder;
+};
+
+Text Upper(Text s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A copy of a program of ours under another name, started as its own process.
+class CopiedProgram {
+ public:
+  CopiedProgram(const Text& source, const Text& folder, const Text& name, const Text& args) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    path_ = folder + "\\" + name;
+    CopyFileA((testsupport::ProgramFolder() + source).c_str(), path_.c_str(), FALSE);
+    Text line = "\"" + path_ + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+      WaitForInputIdle(pi_.hProcess, 10000);
+  }
+  ~CopiedProgram() {
+    if (pi_.hProcess) {
+      TerminateProcess(pi_.hProcess, 0);
+      WaitForSingleObject(pi_.hProcess, 5000);
+      CloseHandle(pi_.hProcess);
+      CloseHandle(pi_.hThread);
+    }
+    DeleteFileA(path_.c_str());
+  }
+  DWORD pid() const { return pi_.dwProcessId; }
+  const Text& path() const { return path_; }
+
+ private:
+  Text path_;
+  PROCESS_INFORMATION pi_{};
+};
+
+Text TempFolder(const char* leaf) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return Text(temp) + leaf;
+}
+
+}  // namespace
+
+TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) {
+  const std::string longTitle = "Fixture owner root " + std::string(300, 'x');
+  FixtureProcess owned("proc_owned", {longTitle});
+  FixtureProcess hidden("proc_hidden");
+  FixtureProcess messageOnly("proc_message_only");
+  ASSERT_TRUE(owned.ready() && hidden.ready() && messageOnly.ready());
+  ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(owned.pid()) == 3; }));
+  Open();
+
+  const int rows = ListViewItemCount(List());
+  ASSERT_GT(rows, 0);
+  for (int r = 0; r < rows; ++r) {
+    EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
+    EXPECT_NE("0", ListViewGetItemText(List(), r, 3)) << "the idle process is never listed";
+  }
+
+  const int row = RowOf(owned.pid());
+  ASSERT_GE(row, 0);
+  const auto cells = Row(List(), row, 13);
+  EXPECT_EQ("fixture.exe", cells[1]);
+  EXPECT_EQ(Decimal(GetCurrentProcessId()), cells[4]);
+  // The first window in Z order is owned; the row shows the root of its owner chain,
+  // made by another thread than the owned windows.
+  EXPECT_EQ(Decimal(owned.window("root")), cells[7]);
+  EXPECT_EQ(owned.value("root_thread"), cells[5]);
+  EXPECT_NE(owned.value("main_thread"), cells[5]);
+  EXPECT_EQ(longTitle.substr(0, 254), cells[8]);
+  EXPECT_EQ("FixtureOwnerRoot", cells[9]);
+  EXPECT_EQ("3", cells[6]);
+  EXPECT_EQ(Upper(testsupport::ProgramFolder() + "fixture.exe"), cells[11]);
+  EXPECT_EQ("", cells[2]);  // fixture.exe has no version resource
+  EXPECT_EQ("", cells[10]);
+  EXPECT_EQ("", cells[12]);
+
+  // Hidden windows count; a message-only window is no top-level window.
+  const int hiddenRow = RowOf(hidden.pid());
+  ASSERT_GE(hiddenRow, 0);
+  const Text hiddenWindow = ListViewGetItemText(List(), hiddenRow, 7);
+  EXPECT_TRUE(hiddenWindow == Decimal(hidden.window("first")) || hiddenWindow == Decimal(hidden.window("second")));
+  EXPECT_EQ(-1, RowOf(messageOnly.pid()));
+
+  // The test program's own row: its window is the process manager, its file has our
+  // version resource.
+  const auto own = Row(List(), RowOf(GetCurrentProcessId()), 13);
+  EXPECT_EQ(Decimal(WindowHandle(WindowId::ProcessManager)), own[7]);
+  EXPECT_EQ(" Quelbor 1.0.0", own[8]);
+  EXPECT_EQ("Tarvik", own[2]);
+  EXPECT_EQ("Tarvik window and process inspector", own[10]);
+  EXPECT_EQ("Tarvik developers", own[12]);
+
+  // Laid out to the outer size at creation.
+  EXPECT_EQ(GetWindowWidth(WindowId::ProcessManager) - 16, GetControlWidth(List()));
+  EXPECT_EQ(GetWindowHeight(WindowId::ProcessManager) - 38, GetControlHeight(List()));
+  SetWindowPos(WindowHandle(WindowId::ProcessManager), nullptr, 0, 0, 900, 500, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(884, GetControlWidth(List()));
+  EXPECT_EQ(462, GetControlHeight(List()));
+}
+
+TEST_F(ProcessManagerTest, SessionManagerNameGetsTheFixedPath) {
+  // Tarvik.exe has a version resource; under the name smss.exe its row must take the
+  // version texts from the fixed path instead, which has none here.
+  CopiedProgram exact("Tarvik.exe", TempFolder("tarvik-procs-a"), "smss.exe", "");
+  CopiedProgram otherCase("Tarvik.exe", TempFolder("tarvik-procs-b"), "SMSS.exe", "");
+  ASSERT_NE(0u, exact.pid());
+  ASSERT_NE(0u, otherCase.pid());
+  ASSERT_TRUE(WaitFor([&] { return FindProcessRootWindow(exact.pid()) && FindProcessRootWindow(otherCase.pid()); }));
+  Open();
+  const auto fixed = Row(List(), RowOf(exact.pid()), 13);
+  EXPECT_EQ("smss.exe", fixed[1]);
+  EXPECT_EQ("C:\\WINDOWS\\SYSTEM32\\SMSS.EXE", fixed[11]);
+  FileVersionInfo fixedVersion;
+  ReadFileVersionInfo("C:\\WINDOWS\\system32\\smss.exe", fixedVersion);
+  EXPECT_EQ(fixedVersion[8], fixed[2]);
+  EXPECT_EQ(fixedVersion[2], fixed[10]);
+  EXPECT_EQ(fixedVersion[4], fixed[12]);
+
+  const auto own = Row(List(), RowOf(otherCase.pid()), 13);
+  EXPECT_EQ("SMSS.exe", own[1]);
+  EXPECT_EQ(Upper(otherCase.path()), own[11]);
+  EXPECT_EQ("Tarvik", own[2]);
+  EXPECT_EQ("Tarvik developers", own[12]);
+}
+
+TEST_F(ProcessManagerTest, OpensFromTheMainWindowAndOnlyOnce) {
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  HWND label = ControlHandle(mainwin::ProcessManagerLabel);
+  RECT rc;
+  GetWindowRect(label, &rc);
+  SetForegroundWindow(WindowHandle(WindowId::Main));
+  SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, clicks, sizeof(INPUT));
+  ASSERT_TRUE(WaitFor([] { return IsWindowOpen(WindowId::ProcessManager); }));
+  HWND manager = WindowHandle(WindowId::ProcessManager);
+  ASSERT_GT(ListViewItemCount(List()), 0);
+
+  // Asking again, by the picture this time, only brings the open window forward.
+  ListViewSetItemText(List(), 0, 1, "marker");
+  SetForegroundWindow(WindowHandle(WindowId::Main));
+  OnProcessManagerIconPressed(EventArgs());
+  EXPECT_EQ(manager, WindowHandle(WindowId::ProcessManager));
+  EXPECT_EQ("marker", ListViewGetItemText(List(), 0, 1));
+  EXPECT_EQ(manager, GetForegroundWindow());
+}
+
+TEST_F(ProcessManagerTest, PopupMenuRefreshesAndCopiesTheThreadIdCell) {
+  Open();
+  HWND list = ControlHandle(List());
+  HWND manager = WindowHandle(WindowId::ProcessManager);
+  SetForegroundWindow(manager);
+  ListViewSetItemText(List(), 0, 1, "marker");
+
+  // Right-clicks the first row, then picks a menu item with the keyboard from a helper
+  // thread while the menu's own loop runs here.
+  auto choose = [&](WORD key) {
+    RECT item{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    POINT p{item.left + 20, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &p);
+    SetCursorPos(p.x, p.y);
+    std::thread driver([key] {
+      const DWORD start = GetTickCount();
+      while (!FindWindowA("#32768", nullptr) && GetTickCount() - start < 5000) Sleep(20);
+      Sleep(50);
+      INPUT keys[4] = {};
+      for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
+      keys[0].ki.wVk = keys[1].ki.wVk = key;
+      keys[2].ki.wVk = keys[3].ki.wVk = VK_RETURN;
+      keys[1].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(4, keys, sizeof(INPUT));
+    });
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    WaitFor([] { return false; }, 600);
+    driver.join();
+    WaitFor([] { return false; }, 200);
+  };
+
+  choose(VK_DOWN);  // the first item: refresh
+  EXPECT_NE("marker", ListViewGetItemText(List(), 0, 1));
+
+  SetClipboardText("before");
+  choose(VK_UP);  // the last item: copy the thread ID cell of the right-clicked row
+  ASSERT_EQ(0, ListViewSelectedIndex(List()));
+  EXPECT_EQ(ListViewGetItemText(List(), 0, 5), ClipboardText());
+  EXPECT_NE(ListViewGetItemText(List(), 0, 7), ClipboardText());
+}
+
+TEST_F(ProcessManagerTest, EndProcessEndsTheSelectedOneAndRefills) {
+  FixtureProcess fx("proc_threads", {"1"});
+  ASSERT_TRUE(fx.ready());
+  Open();
+  const int row = RowOf(fx.pid());
+  ASSERT_GE(row, 0);
+  ListViewSelectRow(List(), row);
+  ListViewSetItemText(List(), 0, 1, "marker");
+  OnProcessMenuEndProcess(EventArgs());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fx.process(), 5000));
+  DWORD code = 1;
+  GetExitCodeProcess(fx.process(), &code);
+  EXPECT_EQ(0u, code);
+  // Refilled at once: the marker is gone and nothing is selected.
+  EXPECT_NE("marker", ListViewGetItemText(List(), 0, 1));
+  EXPECT_EQ(-1, ListViewSelectedIndex(List()));
+}
+
+TEST_F(ProcessManagerTest, EndProcessWithoutSelectionReportsFailureAndKeepsTheList) {
+  Open();
+  ListViewSelectRow(List(), -1);
+  ListViewSetItemText(List(), 0, 1, "marker");
+  MessageBoxAnswerer answer;
+  OnProcessMenuEndProcess(EventArgs());
+  EXPECT_EQ("进程结束失败", answer.Join());
+  EXPECT_EQ("信息：", answer.title());
+  EXPECT_EQ("marker", ListViewGetItemText(List(), 0, 1));
+}
+
+TEST_F(ProcessManagerTest, PauseAndResumeChangeEveryThreadsSuspendCount) {
+  FixtureProcess fx("proc_threads", {"2"});
+  ASSERT_TRUE(fx.ready());
+  Open();
+  ListViewSelectRow(List(), RowOf(fx.pid()));
+  const DWORD threads[] = {fx.number("main_thread"), fx.number("worker1"), fx.number("worker2")};
+  OnProcessMenuPauseProcess(EventArgs());
+  for (DWORD t : threads) EXPECT_EQ(1, SuspendCountOf(t)) << t;
+  OnProcessMenuResumeProcess(EventArgs());
+  for (DWORD t : threads) EXPECT_EQ(0, SuspendCountOf(t)) << t;
+}
+
+TEST_F(ProcessManagerTest, PausingTheProgramItselfIsRefused) {
+  Open();
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD helper = 0;
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](void* e) WINAPI -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, stop,
+      0, &helper);
+  ListViewSelectRow(List(), RowOf(GetCurrentProcessId()));
+  OnProcessMenuPauseProcess(EventArgs());  // would freeze this very test if it acted
+  EXPECT_EQ(0, SuspendCountOf(helper));
+  SetEvent(stop);
+  WaitForSingleObject(thread, 5000);
+  CloseHandle(thread);
+  CloseHandle(stop);
+}
+
+namespace {
+Text lastAddress;
+Text lastFolderPath;
+int folderCalls = 0;
+void RecordAddress(const Text& address) { lastAddress = address; }
+bool RecordFolder(const Text& path, bool rename) {
+  lastFolderPath = path;
+  ++folderCalls;
+  return !rename;
+}
+}  // namespace
+
+TEST_F(ProcessManagerTest, LocateFileSearchOnlineAndCopyUseTheSelectedRow) {
+  ShellOpenAddress = RecordAddress;
+  ShellSelectInFolder = RecordFolder;
+  folderCalls = 0;
+  Open();
+  const int own = RowOf(GetCurrentProcessId());
+  ASSERT_GE(own, 0);
+
+  // Nothing selected: no file to locate, an empty query, an empty copy.
+  ListViewSelectRow(List(), -1);
+  OnProcessMenuLocateFile(EventArgs());
+  EXPECT_EQ(0, folderCalls);
+  OnProcessMenuSearchOnline(EventArgs());
+  EXPECT_EQ("https://" + WebSearchHost + "/s?wd=", lastAddress);
+  SetClipboardText("before");
+  OnProcessMenuCopyHandle(EventArgs());
+  EXPECT_EQ("", ClipboardText());
+
+  ListViewSelectRow(List(), own);
+  OnProcessMenuLocateFile(EventArgs());
+  EXPECT_EQ(1, folderCalls);
+  EXPECT_EQ(ListViewGetItemText(List(), own, 11), lastFolderPath);  // upper case, and it exists
+  ListViewSetItemText(List(), own, 1, "abc");
+  OnProcessMenuSearchOnline(EventArgs());
+  EXPECT_EQ("https://" + WebSearchHost + "/s?wd=%61%62%63", lastAddress);
+  OnProcessMenuCopyHandle(EventArgs());
+  EXPECT_EQ(Decimal(GetCurrentThreadId()), ClipboardText());
+
+  // A path that is empty or names no file is not handed to the shell.
+  ListViewSetItemText(List(), own, 11, "");
+  OnProcessMenuLocateFile(EventArgs());
+  ListViewSetItemText(List(), own, 11, "C:\\NO SUCH FOLDER\\NO SUCH FILE.EXE");
+  OnProcessMenuLocateFile(EventArgs());
+  EXPECT_EQ(1, folderCalls);
+}
+
+TEST_F(ProcessManagerTest, FillSurvivesProcessesEndingMeanwhile) {
+  std::vector<std::unique_ptr<FixtureProcess>> fixtures;
+  for (int i = 0; i < 8; ++i) {
+    fixtures.push_back(std::make_unique<FixtureProcess>(i % 2 ? "proc_owned" : "proc_threads"));
+    ASSERT_TRUE(fixtures.back()->ready());
+  }
+  Open();
+  // Ends them one by one, at moments unrelated to the fills running here meanwhile.
+  std::thread ender([&] {
+    for (auto& f : fixtures) {
+      Sleep(15);
+      TerminateProcess(f->process(), 3);
+    }
+  });
+  for (int round = 0; round < 12; ++round) {
+    FillProcessList();
+    const int rows = ListViewItemCount(List());
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
+  }
+  ender.join();
+  for (auto& f : fixtures) WaitForSingleObject(f->process(), 5000);
+  FillProcessList();
+  for (auto& f : fixtures) EXPECT_EQ(-1, RowOf(f->pid()));
+  EXPECT_GE(RowOf(GetCurrentProcessId()), 0);
+}

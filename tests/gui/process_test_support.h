@@ -1,0 +1,189 @@
+// What the process manager's GUI tests share: the runtime with the program's handlers,
+// rows of the lists, message boxes answered from a helper thread, and code run inside a
+// modal window's own loop.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inspector/startup.h"
+#include "processes/process_windows.h"
+#include "system/runtime.h"
+
+namespace proctest {
+
+using tarvik::Ctl;
+using tarvik::Text;
+using tarvik::WindowId;
+
+inline void StartRuntime() {
+  int n = 0;
+  const tarvik::HandlerBinding* handlers = tarvik::ProgramHandlers(n);
+  tarvik::RuntimeStartup(handlers, n);
+}
+
+// Dispatches our messages until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    tarvik::DoEvents();
+    if (condition()) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(10);
+  }
+}
+
+// Closing the program's last window posts the quit message; a test leaves none behind
+// for the next one's loops.
+inline void CloseAllWindows() {
+  for (WindowId id : {WindowId::ThreadList, WindowId::ModuleList, WindowId::ProcessManager, WindowId::Snapshot,
+                      WindowId::Transparency, WindowId::Main})
+    tarvik::UnloadWindow(id);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+inline std::vector<Text> Row(const Ctl& list, int row, int columns) {
+  std::vector<Text> cells;
+  for (int c = 0; c < columns; ++c) cells.push_back(tarvik::ListViewGetItemText(list, row, c));
+  return cells;
+}
+
+// The row whose column holds the text, -1 when none does.
+inline int RowWith(const Ctl& list, int column, const Text& text) {
+  const int n = tarvik::ListViewItemCount(list);
+  for (int r = 0; r < n; ++r)
+    if (tarvik::ListViewGetItemText(list, r, column) == text) return r;
+  return -1;
+}
+
+inline Text Decimal(unsigned long value) { return tarvik::ToText(static_cast<int>(value)); }
+inline Text Decimal(HWND window) { return tarvik::ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
+
+inline int ThreadCountNow(DWORD pid) {
+  HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 e{};
+  e.dwSize = sizeof e;
+  int n = 0;
+  for (BOOL more = Thread32First(s, &e); more; more = Thread32Next(s, &e)) n += e.th32OwnerProcessID == pid;
+  CloseHandle(s);
+  return n;
+}
+
+// The previous suspend count of a thread, read by suspending and resuming it once.
+inline int SuspendCountOf(DWORD threadId) {
+  HANDLE t = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+  if (!t) return -1;
+  const DWORD previous = SuspendThread(t);
+  ResumeThread(t);
+  CloseHandle(t);
+  return static_cast<int>(previous);
+}
+
+// Answers the next message box of this process from a helper thread, pressing OK, and
+// keeps its title and text.
+class MessageBoxAnswerer {
+ public:
+  MessageBoxAnswerer() : thread_([this] { Run(); }) {}
+  ~MessageBoxAnswerer() { Join(); }
+  // The box's text, empty when none appeared within ten seconds.
+  Text Join() {
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+  Text title() const { return title_; }
+
+ private:
+  static BOOL CALLBACK FindBox(HWND h, LPARAM found) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char cls[64] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = h;
+    return FALSE;
+  }
+  static BOOL CALLBACK FindStaticText(HWND c, LPARAM text) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    char buf[256] = {};
+    if (lstrcmpiA(cls, "Static") != 0 || GetWindowTextA(c, buf, sizeof buf) <= 0) return TRUE;
+    *reinterpret_cast<Text*>(text) = buf;
+    return FALSE;
+  }
+  void Run() {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000) {
+      HWND box = nullptr;
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+      if (box) {
+        char title[64] = {};
+        GetWindowTextA(box, title, sizeof title);
+        title_ = title;
+        EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&text_));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      Sleep(20);
+    }
+  }
+  Text text_;
+  Text title_;
+  std::thread thread_;
+};
+
+// Opens a modal window with `open` and runs `body` inside the window's own loop once the
+// window exists; the window is closed after the body unless the body closed it.
+class WhileModal {
+ public:
+  WhileModal(WindowId window, std::function<void()> body, const std::function<void()>& open) {
+    Current() = this;
+    window_ = window;
+    body_ = std::move(body);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, Tick);
+    open();
+    KillTimer(nullptr, timer);
+    Current() = nullptr;
+  }
+  bool ran() const { return ran_; }
+
+ private:
+  static WhileModal*& Current() {
+    static WhileModal* current = nullptr;
+    return current;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    WhileModal* self = Current();
+    if (!self || self->ran_ || !tarvik::IsWindowOpen(self->window_)) return;
+    KillTimer(nullptr, id);
+    self->ran_ = true;
+    self->body_();
+    tarvik::UnloadWindow(self->window_);
+  }
+  WindowId window_{};
+  std::function<void()> body_;
+  bool ran_ = false;
+};
+
+// A text of the clipboard (CF_TEXT), empty when it holds none.
+inline Text ClipboardText() {
+  Text out;
+  if (!OpenClipboard(nullptr)) return out;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      out = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return out;
+}
+
+}  // namespace proctest

@@ -1,0 +1,69 @@
+// The texts the process manager makes: the web-search encoding with its conversions and
+// the module size.
+#include <gtest/gtest.h>
+
+#include "processes/module_list.h"
+#include "processes/process_actions.h"
+#include "processes/url_encoding.h"
+
+using namespace tarvik;
+
+TEST(UrlEncodeTest, Table) {
+  const struct {
+    const char* text;
+    Optional<bool> keep;
+    Optional<bool> utf8;
+    const char* encoded;
+  } cases[] = {
+      {"", {}, {}, ""},
+      {"", true, true, ""},
+      {"abc", {}, {}, "%61%62%63"},
+      {"abc", true, {}, "abc"},
+      {"abc", false, false, "%61%62%63"},
+      {"\t.", {}, {}, "%09%2E"},
+      {"进程", {}, {}, "%BD%F8%B3%CC"},
+      {"进程", {}, true, "%E8%BF%9B%E7%A8%8B"},
+      {"进程", true, true, "%E8%BF%9B%E7%A8%8B"},
+      {"-./09AZaz_~ +", true, {}, "-.%2F09AZaz%5F%7E%20%2B"},
+      {"\xFF", {}, {}, "%FF"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Text(c.encoded), UrlEncode(c.text, c.keep, c.utf8)) << c.text;
+}
+
+TEST(CodePageConversionTest, DefaultsAndRoundTrips) {
+  // Omitted code pages: the text is read as UTF-8 and written in the ANSI code page (936).
+  const ByteSet wide = MultiByteToWide("\xE8\xBF\x9B");
+  EXPECT_EQ((ByteSet{0xDB, 0x8F, 0x00, 0x00}), wide);
+  EXPECT_EQ("进", WideToMultiByte(wide));
+  EXPECT_EQ("\xE8\xBF\x9B", WideToMultiByte(wide, 65001u));
+  EXPECT_EQ("\xE8\xBF\x9B\xE7\xA8\x8B", GbkToUtf8("进程"));
+  EXPECT_EQ("进程", WideToMultiByte(MultiByteToWide(GbkToUtf8("进程"))));
+  EXPECT_TRUE(MultiByteToWide("").empty());
+  EXPECT_EQ("", WideToMultiByte(ByteSet()));
+  // Without its terminating zero unit a wide text is read to its end, no further.
+  EXPECT_EQ("ab", WideToMultiByte(ByteSet{'a', 0, 'b', 0}));
+}
+
+TEST(WebSearchAddressTest, EncodesEveryByteOfTheName) {
+  EXPECT_EQ("https://" + WebSearchHost + "/s?wd=", WebSearchAddress(""));
+  EXPECT_EQ("https://" + WebSearchHost + "/s?wd=%61%62%63", WebSearchAddress("abc"));
+  EXPECT_EQ("https://" + WebSearchHost + "/s?wd=%BD%F8%B3%CC%2E%65%78%65", WebSearchAddress("进程.exe"));
+}
+
+TEST(ModuleSizeTextTest, Table) {
+  const struct {
+    DWORD bytes;
+    const char* text;
+  } cases[] = {
+      {1234567, "1.18 MB （1234567 Byte）"},
+      {1048576, "1 MB （1048576 Byte）"},
+      {1572864, "1.5 MB （1572864 Byte）"},
+      {5242, "0 MB （5242 Byte）"},
+      {5243, "0.01 MB （5243 Byte）"},
+      {0, "0 MB （0 Byte）"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(c.text), ModuleSizeText(c.bytes)) << c.bytes;
+  // The parentheses are the full-width GBK pairs.
+  EXPECT_EQ(Text("1 MB \xA3\xA8" "1048576 Byte\xA3\xA9"), ModuleSizeText(1048576));
+}
