@@ -1,0 +1,104 @@
+#include "inspector/probe.h"
+
+#include "inspector/globals.h"
+#include "inspector/main_window.h"
+#include "inspector/process_icon.h"
+#include "inspector/window_list.h"
+#include "system/handles.h"
+
+namespace tarvik {
+
+void OnDetectorPressed(const EventArgs&) {
+  SetControlMousePointer(mainwin::Detector, LoadResourceBytes(kDetectorCursorResource));
+  // The pointer change takes effect before the capture.
+  DoEvents();
+  CaptureMouse(GetUnitHwnd(mainwin::Detector));
+  SetTimerInterval(mainwin::DetectorTimer, 1);
+}
+
+void OnDetectorTimerTick(const EventArgs&) {
+  const Text under = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(WindowUnderCursor())));
+  if (under == GetControlText(mainwin::HandleEdit)) return;
+  RepaintAllWindows();
+  // Asked again: the window may have changed meanwhile, and this answer is the one
+  // inspected. The write refreshes the inspection, the process path included.
+  SetControlText(mainwin::HandleEdit, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(WindowUnderCursor()))));
+  HighlightWindowFromHandleEdit();
+  UniqueIcon icon(GetFileIconHandle(InspectedProcessPath));
+  SetControlPicture(mainwin::ProcessIcon, IconToBmpBytes(GetDesktopWindow(), icon.get(), 32, 32, 0xFFFFFF));
+}
+
+void OnDetectorReleased(const EventArgs&) {
+  ReleaseMouseCapture();
+  const ByteSet cursor = LoadResourceBytes(kDetectorCursorResource);
+  SetControlMousePointer(mainwin::Detector, cursor);
+  SetControlPicture(mainwin::Detector, cursor);
+  SetTimerInterval(mainwin::DetectorTimer, 0);
+  RepaintAllWindows();
+  RefreshProcessColumns();
+}
+
+bool RepaintAllWindows() {
+  // A zeroed rectangle rather than no rectangle, with no window: every window on the
+  // screen repaints.
+  RECT none{0, 0, 0, 0};
+  return InvalidateRect(nullptr, &none, TRUE) != FALSE;
+}
+
+void HighlightWindowFromHandleEdit() {
+  const std::int32_t h = TextToInt(GetControlText(mainwin::HandleEdit));
+  DrawWindowFrame(reinterpret_cast<HWND>(static_cast<INT_PTR>(h)), 5, {}, false);
+}
+
+void DrawWindowFrame(HWND window, Optional<int> width, Optional<COLORREF> colour, Optional<bool> blink) {
+  RECT rc{0, 0, 0, 0};
+  const int penWidth = width.value_or(0) == 0 ? 3 : *width;
+  const COLORREF penColour = colour.value_or(0) == 0 ? RGB(255, 0, 0) : *colour;
+  HWND desktop = GetDesktopWindow();
+  WholeWindowDc dc(desktop);
+  const int oldRop = SetROP2(dc.get(), R2_NOTXORPEN);
+  GetWindowRect(window, &rc);
+  if (rc.left < 0) rc.left = 0;
+  if (rc.top < 0) rc.top = 0;
+  GdiObject<HPEN> pen(CreatePen(PS_SOLID, penWidth, penColour));
+  {
+    SelectGuard select(dc.get(), pen.get());
+    Rectangle(dc.get(), rc.left, rc.top, rc.right, rc.bottom);
+    if (blink.value_or(false)) {
+      WaitPumpingMessages(100);
+      Rectangle(dc.get(), rc.left, rc.top, rc.right, rc.bottom);
+      SetROP2(dc.get(), oldRop);
+    }
+  }
+}
+
+bool WaitPumpingMessages(int amount, Optional<int> unit) {
+  const int u = unit.value_or(0);
+  const double factor = u == 0 ? 1.0 : u == 1 ? 1000.0 : u == 2 ? 60000.0 : u == 3 ? 3600000.0 : static_cast<double>(u);
+  const double milliseconds = static_cast<double>(amount) * factor;
+  LARGE_INTEGER due;
+  due.QuadPart = static_cast<LONGLONG>(milliseconds * -10000.0);
+  UniqueHandle timer(CreateWaitableTimerA(nullptr, FALSE, nullptr));
+  // Without a working timer the clock bounds the wait instead.
+  bool useTimer = timer && SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds > 0 ? milliseconds : 0);
+  for (;;) {
+    if (useTimer) {
+      HANDLE h = timer.get();
+      const DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, 0xFF);
+      if (r == WAIT_OBJECT_0) break;
+      if (r == WAIT_FAILED) {
+        useTimer = false;
+        continue;
+      }
+    } else {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), 0xFF);
+    }
+    DoEvents();
+  }
+  return true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,155 @@
+// The probe: a real drag from the probe picture over another program's windows, the
+// frame on the screen, and the message-pumping wait.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "inspector/globals.h"
+#include "inspector/main_window.h"
+#include "inspector/probe.h"
+#include "inspector/startup.h"
+#include "support/fixture_client.h"
+#include "support/gui_driver.h"
+#include "system/handles.h"
+
+using namespace tarvik;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+namespace {
+
+// A copy of a screen area, to compare pixels before and after.
+std::vector<COLORREF> Grab(const RECT& r) {
+  WindowDc screen(nullptr);
+  std::vector<COLORREF> px;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) px.push_back(GetPixel(screen.get(), x, y));
+  return px;
+}
+
+COLORREF ScreenPixel(int x, int y) {
+  WindowDc screen(nullptr);
+  return GetPixel(screen.get(), x, y);
+}
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int n = 0;
+    const HandlerBinding* handlers = ProgramHandlers(n);
+    RuntimeStartup(handlers, n);
+    InitializeGlobals();
+  }
+  void TearDown() override {
+    UnloadWindow(WindowId::Main);
+    FreeGlobals();
+  }
+};
+
+}  // namespace
+
+TEST_F(ProbeTest, FrameDrawnTwiceRestoresTheScreen) {
+  testsupport::FixtureProcess fx("single");  // 200 x 120 at (100, 100), painted (0, 128, 255)
+  ASSERT_TRUE(fx.ready());
+  HWND top = fx.window("top");
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  PumpFor(100);
+  const RECT area{90, 90, 310, 230};
+  const std::vector<COLORREF> before = Grab(area);
+  DrawWindowFrame(top, 5, {}, false);
+  // The outline lies on the window's edge; its interior is untouched.
+  const COLORREF edge = ScreenPixel(101, 150);
+  EXPECT_NE(RGB(0, 128, 255), edge);
+  EXPECT_EQ(RGB(0, 128, 255), ScreenPixel(200, 160));
+  // Not-XOR of pure red over (0, 128, 255): NOT(FF0000 ^ FF8000 in BGR) ...
+  EXPECT_EQ(RGB(0, 128, 255) ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
+  DrawWindowFrame(top, 5, {}, false);
+  EXPECT_EQ(before, Grab(area));
+}
+
+TEST_F(ProbeTest, FrameDefaultsAndBlinkLeaveTheScreenAsItWas) {
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND top = fx.window("top");
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  PumpFor(100);
+  const RECT area{90, 90, 310, 230};
+  const std::vector<COLORREF> before = Grab(area);
+  // Width 0 is 3 pixels, colour 0 is red: the fourth pixel in from the edge is clean.
+  DrawWindowFrame(top, 0, 0, false);
+  EXPECT_NE(RGB(0, 128, 255), ScreenPixel(100, 150));
+  EXPECT_EQ(RGB(0, 128, 255), ScreenPixel(103, 150));
+  DrawWindowFrame(top, 0, 0, false);
+  const DWORD start = GetTickCount();
+  DrawWindowFrame(top, 5, {}, true);
+  EXPECT_GE(GetTickCount() - start, 90u);
+  EXPECT_EQ(before, Grab(area));
+}
+
+TEST_F(ProbeTest, WaitPumpingMessagesWaitsItsTimeAndProcessesMessages) {
+  static int s_seen = 0;
+  s_seen = 0;
+  HWND sink = CreateWindowA("STATIC", "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  SetWindowLongPtrA(sink, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) WINAPI -> LRESULT {
+                      if (m == WM_APP) ++s_seen;
+                      return DefWindowProcA(h, m, w, l);
+                    }));
+  const struct {
+    int amount;
+    Optional<int> unit;
+    DWORD atLeast, atMost;
+  } cases[] = {{100, {}, 95, 1000}, {5, 250, 1240, 2500}, {1, 1, 990, 2000}, {0, {}, 0, 200}};
+  for (const auto& c : cases) {
+    PostMessageA(sink, WM_APP, 0, 0);
+    const int seen = s_seen;
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(WaitPumpingMessages(c.amount, c.unit));
+    const DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, c.atLeast) << c.amount;
+    EXPECT_LE(took, c.atMost) << c.amount;
+    if (c.amount > 0) EXPECT_EQ(seen + 1, s_seen) << "messages run during the wait";
+    PumpFor(1);
+  }
+  DestroyWindow(sink);
+}
+
+TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCells) {
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND target = fx.window("top");
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  HWND main = WindowHandle(WindowId::Main);
+  // Keep the fixture's window clear of ours.
+  SetWindowPos(target, HWND_TOPMOST, 20, 20, 200, 120, SWP_NOACTIVATE);
+  SetForegroundWindow(main);
+  PumpFor(100);
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT start = testsupport::CentreOf(probe);
+  testsupport::MoveMouseTo(start.x, start.y);
+  PumpFor(50);
+  testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
+  EXPECT_EQ(probe, GetCapture());
+  // The first ticks find the probe itself.
+  ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == ToText(static_cast<int>(reinterpret_cast<INT_PTR>(probe))); }));
+  // Over the other program's window: the box follows, the list shows it.
+  testsupport::MoveMouseTo(120, 80);
+  const Text targetText = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(target)));
+  ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == targetText; }));
+  EXPECT_EQ(targetText, ListViewGetItemText(mainwin::WindowList, 0, 1));
+  EXPECT_EQ("FixtureTop", ListViewGetItemText(mainwin::WindowList, 0, 3));
+  EXPECT_FALSE(WindowSnapshotBmp.empty());
+  // The frame stands on the screen around it while the button is held.
+  EXPECT_NE(RGB(0, 128, 255), ScreenPixel(21, 60));
+  // Resting on the same window changes nothing: the list is not refilled.
+  ListViewSetItemText(mainwin::WindowList, 0, 2, "marker");
+  PumpFor(100);
+  EXPECT_EQ("marker", ListViewGetItemText(mainwin::WindowList, 0, 2));
+  testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 0; }));
+  EXPECT_EQ(nullptr, GetCapture());
+  EXPECT_TRUE(PumpUntil([] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == "fixture.exe"; }));
+  EXPECT_NE(std::string::npos, ListViewGetItemText(mainwin::WindowList, 0, 7).find("fixture.exe"));
+  // The release repainted the screen: the frame is gone.
+  EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == RGB(0, 128, 255); }, 2000));
+}
