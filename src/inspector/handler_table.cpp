@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "inspector/startup.h"
+#include "inspector/probe.h"
+#include "inspector/window_list.h"
 #include "processes/process_handlers.h"
 
 namespace tarvik {
@@ -9,6 +11,12 @@ namespace tarvik {
 const HandlerBinding* ProgramHandlers(int& count) {
   static const HandlerBinding bindings[] = {
       {"OnMainWindowCreated", OnMainWindowCreated},
+      {"OnHandleEditChanged", OnHandleEditChanged},
+      {"OnHandleHintPressed", OnHandleHintPressed},
+      {"OnProcessNameHintPressed", OnProcessNameHintPressed},
+      {"OnDetectorPressed", OnDetectorPressed},
+      {"OnDetectorTimerTick", OnDetectorTimerTick},
+      {"OnDetectorReleased", OnDetectorReleased},
   };
   static const std::vector<HandlerBinding> all = [] {
     std::vector<HandlerBinding> v(std::begin(bindings), std::end(bindings));

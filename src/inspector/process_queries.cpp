@@ -1,0 +1,127 @@
+#include "inspector/process_queries.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include "inspector/window_queries.h"
+#include "system/handles.h"
+#include "system/runtime.h"
+
+namespace tarvik {
+
+namespace {
+
+const char kSystemRootPrefix[] = "\\SystemRoot";  // 11 bytes
+const char kDevicePrefix[] = "\\??\\";            // 4 bytes
+
+bool StartsWith(const Text& text, const char* prefix, std::size_t length) {
+  return text.size() >= length && text.compare(0, length, prefix, length) == 0;
+}
+
+}  // namespace
+
+Text RewriteSnapshotModulePath(const Text& path, const Text& systemRoot) {
+  if (StartsWith(path, kSystemRootPrefix, 11)) return systemRoot + path.substr(11);
+  if (StartsWith(path, kDevicePrefix, 4)) return path.substr(4);
+  return path;
+}
+
+Text RemoveDevicePrefixes(const Text& path) {
+  Text out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size();) {
+    if (path.compare(i, 4, kDevicePrefix, 4) == 0) {
+      i += 4;
+    } else {
+      out.push_back(path[i++]);
+    }
+  }
+  return out;
+}
+
+std::int32_t EnumProcessList(std::vector<Text>* names, std::vector<std::int32_t>* processIds) {
+  // Whichever arrays are given are replaced, in the same walk.
+  if (names) names->clear();
+  if (processIds) processIds->clear();
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0));
+  if (!snapshot) return 0;
+  std::int32_t count = 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (names) names->push_back(entry.szExeFile);
+    if (processIds) processIds->push_back(static_cast<std::int32_t>(entry.th32ProcessID));
+    ++count;
+  }
+  return count;
+}
+
+Text ProcessNameOfWindow(HWND window) {
+  std::vector<WindowRecord> records;
+  std::vector<Text> names;
+  std::vector<std::int32_t> processIds;
+  EnumTopLevelWindows(records);
+  EnumProcessList(&names, &processIds);
+  for (const WindowRecord& record : records) {
+    if (record.handle != FromHwnd(window)) continue;
+    // The process is asked again: the record may be a moment old.
+    DWORD processId = 0;
+    GetWindowThreadProcessId(ToHwnd(record.handle), &processId);
+    for (std::size_t i = 0; i < processIds.size(); ++i)
+      if (processIds[i] == static_cast<std::int32_t>(processId)) return names[i];
+  }
+  return Text();
+}
+
+Text ProcessNameById(std::int32_t processId) {
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return Text();
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+    if (static_cast<std::int32_t>(entry.th32ProcessID) == processId) return entry.szExeFile;
+  return Text();
+}
+
+Text SystemDirectoryWithSlash() {
+  char buffer[255] = {};
+  GetSystemDirectoryA(buffer, sizeof buffer);
+  buffer[sizeof buffer - 1] = '\0';
+  Text directory = buffer;
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+Text ProcessPathById(std::int32_t processId) {
+  if (processId == 4) return SystemDirectoryWithSlash();
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, static_cast<DWORD>(processId)));
+  if (!snapshot) return Text();
+  MODULEENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  // A failed read leaves the zero-filled entry: an empty path.
+  Module32First(snapshot.get(), &entry);
+  entry.szExePath[sizeof entry.szExePath - 1] = '\0';
+  return RewriteSnapshotModulePath(entry.szExePath, GetEnvironmentText("SystemRoot"));
+}
+
+Text ProcessPathOfWindow(HWND window) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (static_cast<std::int32_t>(processId) <= 0) return Text();
+  Text path;
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+  if (process) {
+    HMODULE modules[64] = {};
+    DWORD needed = 0;
+    if (EnumProcessModulesEx(process.get(), modules, sizeof modules, &needed, LIST_MODULES_ALL)) {
+      char name[MAX_PATH + 1] = {};
+      if (GetModuleFileNameExA(process.get(), modules[0], name, 256)) path = RemoveDevicePrefixes(name);
+      DoEvents();
+    }
+    process.reset();
+  }
+  DoEvents();
+  return path;
+}
+
+}  // namespace tarvik
