@@ -8,6 +8,7 @@
 #include "inspector/probe.h"
 #include "inspector/startup.h"
 #include "support/fixture_client.h"
+#include "support/gui_resources.h"
 #include "support/gui_driver.h"
 #include "system/handles.h"
 
@@ -152,4 +153,17 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_NE(std::string::npos, ListViewGetItemText(mainwin::WindowList, 0, 7).find("fixture.exe"));
   // The release repainted the screen: the frame is gone.
   EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == RGB(0, 128, 255); }, 2000));
+}
+
+TEST_F(ProbeTest, TenThousandFramesLeaveObjectCountsWhereTheyWere) {
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND top = fx.window("top");
+  DrawWindowFrame(top, 5, {}, false);
+  DrawWindowFrame(top, 5, {}, false);
+  const int gdi = testsupport::CountGdiObjects();
+  const int user = testsupport::CountUserObjects();
+  for (int i = 0; i < 10000; ++i) DrawWindowFrame(top, 5, {}, false);
+  EXPECT_EQ(gdi, testsupport::CountGdiObjects());
+  EXPECT_EQ(user, testsupport::CountUserObjects());
 }
