@@ -27,9 +27,13 @@ Text GetWindowTitle(HWND window) {
   // Another program's window may not answer: wait a bounded time, and not at all for a
   // thread that the system already counts as hung.
   const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kWindowAnswerTimeoutMs, &length)) return Text();
-  if (length == 0) return Text();
+  // The length is asked in the wide form: Wine's ANSI WM_GETTEXTLENGTH to another
+  // process waits without limit, whatever the time-out. A UTF-16 unit is at most two
+  // GBK bytes.
+  DWORD_PTR units = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, flags, kWindowAnswerTimeoutMs, &units)) return Text();
+  if (units == 0) return Text();
+  DWORD_PTR length = units * 2;
   // A window may claim any length; a title beyond this is not a title.
   constexpr DWORD_PTR kMaxTitle = 16u << 20;
   if (length > kMaxTitle) length = kMaxTitle;

@@ -1,0 +1,143 @@
+// Window snapshots as BMP file bytes. Under Wine a window prints only what it paints in
+// answer to WM_PRINTCLIENT, which the fixture's windows do with one solid colour.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+
+#include "inspector/snapshot.h"
+#include "support/fixture_client.h"
+
+using namespace tarvik;
+using testsupport::FixtureProcess;
+
+namespace {
+
+std::uint32_t Dword(const ByteSet& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint16_t Word(const ByteSet& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+int ScreenBitsPerPixel() {
+  HDC screen = GetDC(nullptr);
+  const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  return bits;
+}
+
+// The header of any snapshot: the layout does not depend on the window.
+void ExpectFileLayout(const ByteSet& bmp, int width, int height, int bits) {
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ('B', bmp[0]);
+  EXPECT_EQ('M', bmp[1]);
+  EXPECT_EQ(bmp.size(), Dword(bmp, 2));
+  EXPECT_EQ(0u, Word(bmp, 6));
+  EXPECT_EQ(0u, Word(bmp, 8));
+  EXPECT_EQ(54u, Dword(bmp, 10));
+  EXPECT_EQ(40u, Dword(bmp, 14));
+  EXPECT_EQ(static_cast<std::uint32_t>(width), Dword(bmp, 18));
+  EXPECT_EQ(static_cast<std::uint32_t>(height), Dword(bmp, 22));
+  EXPECT_EQ(1u, Word(bmp, 26));
+  EXPECT_EQ(static_cast<std::uint32_t>(bits), Word(bmp, 28));
+  EXPECT_EQ(0u, Dword(bmp, 30));
+  const std::uint32_t stride = ((static_cast<std::uint32_t>(width) * bits + 31) / 32) * 4;
+  EXPECT_EQ(stride * static_cast<std::uint32_t>(height), Dword(bmp, 34));
+  EXPECT_EQ(54u + Dword(bmp, 34), bmp.size());
+}
+
+// A window of the test process that paints one colour, also when asked to print.
+struct PaintedWindow {
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT || msg == WM_PRINTCLIENT) {
+      PAINTSTRUCT ps;
+      HDC dc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+      FillRect(dc, &rc, brush);
+      DeleteObject(brush);
+      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
+      return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  PaintedWindow(int width, int height, COLORREF colour) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SnapshotTestPainted";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, wc.lpszClassName, "painted", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+  }
+  ~PaintedWindow() { DestroyWindow(hwnd); }
+  HWND hwnd = nullptr;
+};
+
+}  // namespace
+
+TEST(WindowSnapshot, HoldsTheWindowsPixelsAsABmpFileAtTheScreensDepth) {
+  // Wine's PrintWindow hands the window our device context by its handle, which means
+  // nothing in another process: the pixels can be checked only on a window of ours.
+  PaintedWindow painted(100, 50, RGB(10, 20, 30));
+  ASSERT_TRUE(painted.hwnd);
+  const int bits = ScreenBitsPerPixel();
+  const ByteSet bmp = CaptureWindowSnapshot(painted.hwnd);
+  ExpectFileLayout(bmp, 100, 50, bits);
+  if (bits == 32) {
+    EXPECT_EQ(20054u, bmp.size());
+    EXPECT_EQ(20000u, Dword(bmp, 34));
+    // Every pixel is the colour the window paints, stored blue first.
+    int wrong = 0;
+    for (std::size_t p = 54; p + 3 < bmp.size(); p += 4)
+      wrong += !(bmp[p] == 30 && bmp[p + 1] == 20 && bmp[p + 2] == 10);
+    EXPECT_EQ(0, wrong);
+  }
+}
+
+TEST(WindowSnapshot, OtherProcessesWindowsOfEverySize) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  const int bits = ScreenBitsPerPixel();
+  struct Case {
+    const char* key;
+    int width, height;
+  };
+  for (const Case& c : {Case{"plain", 100, 50}, Case{"top", 300, 200}, Case{"hidden", 90, 60},
+                        Case{"child111", 80, 40}, Case{"longclass", 70, 40}}) {
+    SCOPED_TRACE(c.key);
+    ExpectFileLayout(CaptureWindowSnapshot(fx.window(c.key)), c.width, c.height, bits);
+  }
+}
+
+TEST(WindowSnapshot, AWindowWithoutAreaGivesOnePixelAtThirtyTwoBits) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  // The system's bitmap for no area is a monochrome pixel; the file keeps its plain
+  // 54-byte layout, without a colour table.
+  const ByteSet bmp = CaptureWindowSnapshot(fx.window("zero"));
+  ExpectFileLayout(bmp, 1, 1, 32);
+  EXPECT_EQ(58u, bmp.size());
+}
+
+TEST(WindowSnapshot, NoWindowGivesNoBytes) {
+  EXPECT_TRUE(CaptureWindowSnapshot(nullptr).empty());
+  HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  EXPECT_TRUE(CaptureWindowSnapshot(gone).empty());
+  EXPECT_TRUE(CaptureWindowSnapshot(reinterpret_cast<HWND>(static_cast<INT_PTR>(-1))).empty());
+}
+
+TEST(WindowSnapshot, AWindowWhoseThreadDoesNotAnswerIsNotWaitedFor) {
+  FixtureProcess fx("hung");
+  ASSERT_TRUE(fx.ready());
+  ASSERT_TRUE(IsWindow(fx.window("hung")));
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(CaptureWindowSnapshot(fx.window("hung")).empty());
+  // Printing it would never return; the answer time allowed is a quarter second.
+  EXPECT_LT(GetTickCount() - start, 2000u);
+}

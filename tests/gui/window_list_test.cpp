@@ -1,0 +1,310 @@
+// The inspected window and the window list, with MainWindow open in the test process:
+// every kind of row in its order, for each shape of window family the fixture makes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "inspector/globals.h"
+#include "inspector/main_window.h"
+#include "inspector/window_list.h"
+#include "inspector/window_queries.h"
+#include "support/fixture_client.h"
+#include "support/main_window_session.h"
+
+using namespace tarvik;
+using testsupport::FixtureProcess;
+using testsupport::MainWindowSession;
+using testsupport::ProgramFolder;
+
+namespace {
+
+const char kLongClass[] = "FixtureClassNameThatIsLongerThanFiftyBytes_0123456789abcdefg";
+const char kGbkClass[] = "\x81\x41" "Fixture";
+
+// What the fixture's family scenario makes, as every row must show it.
+struct Known {
+  const char* key;
+  const char* className;
+  const char* title;
+  const char* size;
+  bool shown;
+};
+const Known kFamily[] = {
+    {"top", "FixtureTop", "Family top", "300 x 200", true},
+    {"child1", "FixtureChild", "Child one", "200 x 150", true},
+    {"child11", "FixtureChild", "Child one-one", "150 x 100", true},
+    {"child111", "FixtureLeaf", "", "80 x 40", true},
+    {"child2", kGbkClass, "Child two", "50 x 50", false},
+    {"popup", "FixturePopup", "中文标题", "120 x 80", true},
+    {"popupchild", "FixtureChild", "Popup child", "40 x 30", true},
+    {"hidden", "FixtureHidden", "Hidden top", "90 x 60", false},
+    {"longclass", kLongClass, "Long class", "70 x 40", true},
+    {"plain", "FixturePlain", "中文标题 plain", "100 x 50", true},
+};
+
+const Known& Describe(const std::string& key) {
+  for (const Known& k : kFamily)
+    if (key == k.key) return k;
+  ADD_FAILURE() << "unknown window " << key;
+  return kFamily[0];
+}
+
+std::string Handle(HWND w) { return ToText(FromHwnd(w)); }
+
+bool SamePath(const std::string& a, const std::string& b) { return ToLowerCase(a) == ToLowerCase(b); }
+
+std::string OwnPath() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+class WindowList : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(session_.opened()); }
+
+  void Type(const std::string& text) { SetControlText(mainwin::HandleEdit, text); }
+
+  // Checks every cell of a row that names another window than the inspected one.
+  void ExpectRelativeRow(int row, const char* relation, const std::string& key, const FixtureProcess& fx) {
+    SCOPED_TRACE("row " + std::to_string(row) + " " + key);
+    const Known& k = Describe(key);
+    EXPECT_EQ(ToText(row + 1), session_.cell(row, WindowListRow::kNumber));
+    EXPECT_EQ(Handle(fx.window(key)), session_.cell(row, WindowListRow::kHandle));
+    EXPECT_EQ(relation, session_.cell(row, WindowListRow::kRelation));
+    EXPECT_EQ(k.className, session_.cell(row, WindowListRow::kClassName));
+    EXPECT_EQ(k.title, session_.cell(row, WindowListRow::kTitle));
+    EXPECT_EQ("", session_.cell(row, WindowListRow::kProcessName));
+    EXPECT_EQ(ToText(static_cast<int>(fx.pid())), session_.cell(row, WindowListRow::kProcessId));
+    EXPECT_EQ("", session_.cell(row, WindowListRow::kProcessPath));
+    EXPECT_EQ(k.size, session_.cell(row, WindowListRow::kSize));
+    EXPECT_EQ(k.shown ? "显示" : "隐藏", session_.cell(row, WindowListRow::kState));
+  }
+
+  void ExpectOwnRow(const std::string& typed, const std::string& key, const FixtureProcess& fx) {
+    SCOPED_TRACE("own row " + key);
+    const Known& k = Describe(key);
+    EXPECT_EQ("1", session_.cell(0, WindowListRow::kNumber));
+    EXPECT_EQ(typed, session_.cell(0, WindowListRow::kHandle));
+    EXPECT_EQ("当前捕获到的窗口", session_.cell(0, WindowListRow::kRelation));
+    EXPECT_EQ(k.className, session_.cell(0, WindowListRow::kClassName));
+    EXPECT_EQ(k.title, session_.cell(0, WindowListRow::kTitle));
+    EXPECT_EQ("fixture.exe", session_.cell(0, WindowListRow::kProcessName));
+    EXPECT_EQ(ToText(static_cast<int>(fx.pid())), session_.cell(0, WindowListRow::kProcessId));
+    EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", session_.cell(0, WindowListRow::kProcessPath)))
+        << session_.cell(0, WindowListRow::kProcessPath);
+    EXPECT_EQ(k.size, session_.cell(0, WindowListRow::kSize));
+    EXPECT_EQ(k.shown ? "显示" : "隐藏", session_.cell(0, WindowListRow::kState));
+  }
+
+  MainWindowSession session_;
+};
+
+}  // namespace
+
+TEST_F(WindowList, OwnRowThenParentsNearestFirstThenTheRootOwnersDescendants) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  struct Case {
+    const char* inspected;
+    std::vector<const char*> parents;
+    std::vector<const char*> descendants;
+  };
+  const std::vector<const char*> topsChildren = {"child1", "child11", "child111", "child2"};
+  const Case cases[] = {
+      {"top", {}, topsChildren},
+      {"child111", {"child11", "child1", "top"}, topsChildren},
+      {"child2", {"top"}, topsChildren},
+      // An owned pop-up: its owner is its parent, and it is no descendant of its root.
+      {"popup", {"top"}, topsChildren},
+      {"popupchild", {"popup", "top"}, topsChildren},
+      {"hidden", {}, {}},
+      {"longclass", {}, {}},
+      {"plain", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inspected);
+    const std::string typed = Handle(fx.window(c.inspected));
+    Type(typed);
+    ASSERT_EQ(static_cast<int>(1 + c.parents.size() + c.descendants.size()), session_.rows());
+    ExpectOwnRow(typed, c.inspected, fx);
+    int row = 1;
+    for (const char* p : c.parents) ExpectRelativeRow(row++, "窗口句柄的父窗口", p, fx);
+    for (const char* d : c.descendants) ExpectRelativeRow(row++, "祖句柄下的子窗口", d, fx);
+  }
+}
+
+TEST_F(WindowList, RefreshKeepsTheInspectedWindowsStateAndSnapshot) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("popup")));
+  EXPECT_EQ("120 x 80", InspectedWindowSize);
+  EXPECT_EQ("FixturePopup", InspectedWindowClass);
+  EXPECT_EQ("中文标题", InspectedWindowTitle);
+  EXPECT_EQ("fixture.exe", InspectedProcessName);
+  EXPECT_EQ(ToText(static_cast<int>(fx.pid())), InspectedProcessIdText);
+  EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", InspectedProcessPath));
+  ASSERT_GE(WindowSnapshotBmp.size(), 54u);
+  EXPECT_EQ(120, WindowSnapshotBmp[18] | (WindowSnapshotBmp[19] << 8));
+  EXPECT_EQ(80, WindowSnapshotBmp[22] | (WindowSnapshotBmp[23] << 8));
+  // A child window is not in the top-level table: its name comes from its process ID.
+  Type(Handle(fx.window("child11")));
+  EXPECT_EQ("fixture.exe", InspectedProcessName);
+  EXPECT_EQ("FixtureChild", InspectedWindowClass);
+}
+
+TEST_F(WindowList, AHandleThatIsNoWindowGivesOneRowOfProcessZero) {
+  HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  for (const std::string& typed : {std::string("0"), std::string(""), Handle(gone)}) {
+    SCOPED_TRACE("typed '" + typed + "'");
+    Type(typed);
+    ASSERT_EQ(1, session_.rows());
+    EXPECT_EQ(typed, session_.cell(0, WindowListRow::kHandle));
+    EXPECT_EQ("当前捕获到的窗口", session_.cell(0, WindowListRow::kRelation));
+    EXPECT_EQ("", session_.cell(0, WindowListRow::kClassName));
+    EXPECT_EQ("", session_.cell(0, WindowListRow::kTitle));
+    EXPECT_EQ("0", session_.cell(0, WindowListRow::kProcessId));
+    // A module snapshot of process 0 is one of this process.
+    EXPECT_TRUE(SamePath(OwnPath(), session_.cell(0, WindowListRow::kProcessPath)))
+        << session_.cell(0, WindowListRow::kProcessPath);
+    EXPECT_EQ("0 x 0", session_.cell(0, WindowListRow::kSize));
+    EXPECT_EQ("隐藏", session_.cell(0, WindowListRow::kState));
+    EXPECT_TRUE(WindowSnapshotBmp.empty());
+  }
+}
+
+TEST_F(WindowList, AnyTextInTheHandleBoxRefreshesAndIsKeptCharacterForCharacter) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  const std::string top = Handle(fx.window("top"));
+  std::string fullWidth;
+  for (char d : top) fullWidth += std::string("\xA3") + static_cast<char>(d + 0x80);
+  struct Case {
+    std::string typed;
+    const char* inspected;  // nullptr: no window
+  };
+  const Case cases[] = {
+      {"", nullptr},
+      {"-1", nullptr},
+      {"+007", nullptr},
+      {"0x10", nullptr},
+      {"1234567890123456789012345678901234567890", nullptr},
+      {"中文文字", nullptr},
+      {"-", nullptr},
+      {"000" + top, "top"},
+      {"+" + top, "top"},
+      {fullWidth, "top"},
+      {top + "abc", "top"},
+      {" " + top, "top"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed '" + c.typed + "'");
+    Type(c.typed);
+    ASSERT_GE(session_.rows(), 1);
+    EXPECT_EQ(c.typed, session_.cell(0, WindowListRow::kHandle));
+    if (c.inspected) {
+      EXPECT_EQ(5, session_.rows());
+      EXPECT_EQ("FixtureTop", session_.cell(0, WindowListRow::kClassName));
+      // Only the own row keeps the text as typed; every other handle cell is plain.
+      EXPECT_EQ(Handle(fx.window("child1")), session_.cell(1, WindowListRow::kHandle));
+    } else {
+      EXPECT_EQ(1, session_.rows());
+      EXPECT_EQ("0", session_.cell(0, WindowListRow::kProcessId));
+    }
+  }
+}
+
+TEST_F(WindowList, AChainOfMoreThanAHundredParentsGivesExactlyAHundredParentRows) {
+  FixtureProcess fx("chain");
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("link104")));
+  ASSERT_EQ(1 + 100 + 1, session_.rows());
+  for (int i = 1; i <= 100; ++i) {
+    EXPECT_EQ("窗口句柄的父窗口", session_.cell(i, WindowListRow::kRelation)) << i;
+    EXPECT_EQ(Handle(fx.window(("link" + std::to_string(104 - i)).c_str())), session_.cell(i, WindowListRow::kHandle))
+        << i;
+  }
+  EXPECT_EQ("Chain 4", session_.cell(100, WindowListRow::kTitle));
+  EXPECT_EQ("祖句柄下的子窗口", session_.cell(101, WindowListRow::kRelation));
+  EXPECT_EQ(Handle(fx.window("rootchild")), session_.cell(101, WindowListRow::kHandle));
+  EXPECT_EQ("102", session_.cell(101, WindowListRow::kNumber));
+  // One link short of the limit: every parent is listed, the root among them.
+  Type(Handle(fx.window("link100")));
+  ASSERT_EQ(1 + 100 + 1, session_.rows());
+  EXPECT_EQ(Handle(fx.window("link0")), session_.cell(100, WindowListRow::kHandle));
+  Type(Handle(fx.window("link99")));
+  EXPECT_EQ(1 + 99 + 1, session_.rows());
+}
+
+TEST_F(WindowList, ProcessColumnsGetPathsEverywhereAndNamesOnlyOnTopLevelRows) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("popupchild")));
+  // popupchild, popup, top, then the four children of top.
+  ASSERT_EQ(7, session_.rows());
+  RefreshProcessColumns();
+  const bool topLevel[] = {false, true, true, false, false, false, false};
+  for (int row = 0; row < 7; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(topLevel[row] ? "fixture.exe" : "", session_.cell(row, WindowListRow::kProcessName));
+    EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", session_.cell(row, WindowListRow::kProcessPath)))
+        << session_.cell(row, WindowListRow::kProcessPath);
+  }
+  // A row whose window is gone by then gets empty cells.
+  Type(Handle(fx.window("top")));
+  HWND top = fx.window("top");
+  fx.End();
+  ASSERT_FALSE(IsWindow(top));
+  RefreshProcessColumns();
+  for (int row = 0; row < session_.rows(); ++row) {
+    EXPECT_EQ("", session_.cell(row, WindowListRow::kProcessName));
+    EXPECT_EQ("", session_.cell(row, WindowListRow::kProcessPath));
+  }
+}
+
+TEST_F(WindowList, AWindowWhoseThreadDoesNotAnswerStillRefreshesInBoundedTime) {
+  FixtureProcess fx("hung");
+  ASSERT_TRUE(fx.ready());
+  const DWORD start = GetTickCount();
+  Type(Handle(fx.window("hung")));
+  const DWORD took = GetTickCount() - start;
+  // A snapshot and a title asked of it: each waits at most kWindowAnswerTimeoutMs.
+  EXPECT_LT(took, 4 * kWindowAnswerTimeoutMs + 1000) << took;
+  ASSERT_EQ(1, session_.rows());
+  EXPECT_EQ("", session_.cell(0, WindowListRow::kTitle));
+  EXPECT_EQ("FixtureHung", session_.cell(0, WindowListRow::kClassName));
+  EXPECT_EQ("120 x 60", session_.cell(0, WindowListRow::kSize));
+  EXPECT_TRUE(WindowSnapshotBmp.empty());
+  // The process columns ask nothing of the window itself.
+  const DWORD columnsStart = GetTickCount();
+  RefreshProcessColumns();
+  EXPECT_LT(GetTickCount() - columnsStart, 2000u);
+  EXPECT_EQ("fixture.exe", session_.cell(0, WindowListRow::kProcessName));
+}
+
+TEST_F(WindowList, WindowsDestroyedWhileTheListIsFilledGiveEmptyOrZeroCells) {
+  FixtureProcess fx("vanishing");
+  ASSERT_TRUE(fx.ready());
+  // The trigger destroys the victims when its title is read for its own row, after the
+  // descendants were enumerated and before their rows are filled.
+  Type(Handle(fx.window("top")));
+  ASSERT_EQ(5, session_.rows());
+  EXPECT_EQ(Handle(fx.window("trigger")), session_.cell(1, WindowListRow::kHandle));
+  EXPECT_EQ("Trigger", session_.cell(1, WindowListRow::kTitle));
+  for (int row = 2; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    HWND victim = fx.window(("victim" + std::to_string(row - 1)).c_str());
+    EXPECT_FALSE(IsWindow(victim));
+    EXPECT_EQ(Handle(victim), session_.cell(row, WindowListRow::kHandle));
+    EXPECT_EQ("祖句柄下的子窗口", session_.cell(row, WindowListRow::kRelation));
+    EXPECT_EQ("", session_.cell(row, WindowListRow::kClassName));
+    EXPECT_EQ("", session_.cell(row, WindowListRow::kTitle));
+    EXPECT_EQ("0", session_.cell(row, WindowListRow::kProcessId));
+    EXPECT_EQ("0 x 0", session_.cell(row, WindowListRow::kSize));
+    EXPECT_EQ("隐藏", session_.cell(row, WindowListRow::kState));
+  }
+}
