@@ -38,6 +38,11 @@ wine_env_start_server() {
   # wait on their pipes.
   wineserver -p </dev/null >/dev/null 2>&1 && _tarvik_started_server=1 || true
   wine wineboot -i </dev/null >/dev/null 2>&1 || true
+  # Caption buttons are glyphs of Marlett; this Wine does not find it in its data folder.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ] && [ -e /usr/share/wine/fonts/marlett.ttf ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+  fi
   if [ -n "$fresh" ] || ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     # Unmanaged windows: no 2 s wait on every hide without a window manager.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
