@@ -14,6 +14,22 @@ using namespace WindowListRow;
 
 const Ctl& List() { return mainwin::WindowList; }
 
+// The list is not drawn while rows go in: a list view that redraws after every row
+// makes a fill of a thousand rows take seconds.
+class ListFill {
+ public:
+  ListFill() : list_(ControlHandle(List())) { SendMessageA(list_, WM_SETREDRAW, FALSE, 0); }
+  ~ListFill() {
+    SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+  }
+  ListFill(const ListFill&) = delete;
+  ListFill& operator=(const ListFill&) = delete;
+
+ private:
+  HWND list_;
+};
+
 // A window that is gone has no size: never show the last one read for another window.
 void ReadWindowRect(HWND window) {
   if (!GetWindowRect(window, &WindowRectBuffer)) WindowRectBuffer = RECT{0, 0, 0, 0};
@@ -90,6 +106,7 @@ void ClearWindowInfo() {
 }
 
 void FillWindowListWithParents() {
+  ListFill fill;
   ListViewDeleteAllItems(List());
   const int row = AppendRow();
   ListViewSetItemText(List(), row, kHandle, GetControlText(mainwin::HandleEdit));
@@ -112,6 +129,7 @@ void FillWindowListWithParents() {
 void FillWindowListWithRootChildren() {
   HWND root = RootOwnerOfWindow(EditBoxHandle());
   if (!root) return;
+  ListFill fill;
   std::vector<std::int32_t> handles;
   EnumChildWindowsFiltered(root, handles);
   for (std::int32_t handle : handles) AppendRelativeRow(ToHwnd(handle), kDescendantRelation);

@@ -133,6 +133,15 @@ HWND CreateControl(WindowInstance& w, ControlInstance& c) {
 
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+// The control of each window handle of ours. It is looked up for every message that a
+// control gets, so it is kept here: reading a window property back costs a round trip
+// to the server under Wine, and a list of a thousand rows takes tens of thousands of
+// messages to fill.
+std::map<HWND, ControlInstance*>& ControlsByHandle() {
+  static std::map<HWND, ControlInstance*> controls;
+  return controls;
+}
+
 bool BuildControls(WindowInstance& w) {
   const WindowDescription& d = *w.desc;
   HWND above = HWND_TOP;
@@ -147,6 +156,7 @@ bool BuildControls(WindowInstance& w) {
       SetWindowPos(c->hwnd, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       above = c->hwnd;
       SetPropA(c->hwnd, "TarvikControl", c.get());
+      ControlsByHandle()[c->hwnd] = c.get();
       c->previousProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(c->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
     }
@@ -156,7 +166,8 @@ bool BuildControls(WindowInstance& w) {
 }
 
 ControlInstance* ControlOf(HWND hwnd) {
-  return static_cast<ControlInstance*>(GetPropA(hwnd, "TarvikControl"));
+  const auto it = ControlsByHandle().find(hwnd);
+  return it == ControlsByHandle().end() ? nullptr : it->second;
 }
 
 ControlInstance* ControlById(WindowInstance& w, int id) {
@@ -198,6 +209,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_NCDESTROY: {
       RemovePropA(hwnd, "TarvikControl");
+      ControlsByHandle().erase(hwnd);
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       return CallWindowProcA(previous, hwnd, msg, wp, lp);
     }

@@ -266,6 +266,17 @@ TEST_F(WindowList, ProcessColumnsGetPathsEverywhereAndNamesOnlyOnTopLevelRows) {
   }
 }
 
+TEST_F(WindowList, ClosingTheWindowWhileProcessColumnsAreFilledEndsTheFillQuietly) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("child111")));
+  ASSERT_EQ(8, session_.rows());
+  // Pending messages are dispatched from the first row on: the close arrives there.
+  PostMessageA(session_.window(), WM_CLOSE, 0, 0);
+  RefreshProcessColumns();
+  EXPECT_FALSE(IsWindowOpen(WindowId::Main));
+}
+
 TEST_F(WindowList, AWindowWhoseThreadDoesNotAnswerStillRefreshesInBoundedTime) {
   FixtureProcess fx("hung");
   ASSERT_TRUE(fx.ready());

@@ -10,15 +10,13 @@
 // - USER: the windows of this process (every top-level window, message-only window and
 //   their descendants, by enumeration), plus menus and icons/cursors found the same way
 //   as GDI objects (IsMenu and GetIconInfo over every USER handle index).
-// - kernel: GetProcessHandleCount when it answers, else every handle value that
-//   GetHandleInformation accepts.
+// - kernel: GetProcessHandleCount when it answers (Wine 8 gives 0), else every handle
+//   value up to 0x10000 that GetHandleInformation accepts.
 // A test that relies on these counts should first check that they see an object made
 // for the purpose (see HandleCounts tests).
 #pragma once
 
 #include <windows.h>
-
-#include <vector>
 
 
 namespace testsupport {
@@ -35,8 +33,6 @@ inline bool RunningUnderWine() {
 }
 
 namespace detail {
-
-inline BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter);
 
 struct WindowCounter {
   DWORD processId;
