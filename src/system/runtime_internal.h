@@ -59,6 +59,8 @@ WindowInstance* Instance(WindowId id);
 // The window instance owning a top-level HWND of ours, nullptr for any other.
 WindowInstance* InstanceOf(HWND hwnd);
 ControlInstance* FindControl(WindowInstance& w, const Text& name);
+// The control instance of one of our control windows, nullptr for any other window.
+ControlInstance* ControlOf(HWND hwnd);
 // The control instance, or the fatal runtime error when the window is closed or has no
 // control of that name.
 ControlInstance& RequireControl(const Ctl& control);

@@ -126,7 +126,7 @@ void PaintHint(HWND hwnd, HDC dc) {
   BitBlt(dc, 0, 0, rc.right, rc.bottom, mem.get(), 0, 0, SRCCOPY);
   char text[512] = {};
   GetWindowTextA(hwnd, text, sizeof text);
-  ControlInstance* c = static_cast<ControlInstance*>(GetPropA(hwnd, "TarvikControl"));
+  ControlInstance* c = ControlOf(hwnd);
   const unsigned rgb = c ? c->desc->textColor : 0xFF0000;
   SetTextColor(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
   const int oldMode = SetBkMode(dc, TRANSPARENT);

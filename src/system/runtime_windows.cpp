@@ -155,7 +155,6 @@ bool BuildControls(WindowInstance& w) {
       // Stored order is stacking order: each control goes just below the one before.
       SetWindowPos(c->hwnd, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       above = c->hwnd;
-      SetPropA(c->hwnd, "TarvikControl", c.get());
       ControlsByHandle()[c->hwnd] = c.get();
       c->previousProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(c->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
@@ -165,10 +164,14 @@ bool BuildControls(WindowInstance& w) {
   return true;
 }
 
+}  // namespace
+
 ControlInstance* ControlOf(HWND hwnd) {
   const auto it = ControlsByHandle().find(hwnd);
   return it == ControlsByHandle().end() ? nullptr : it->second;
 }
+
+namespace {
 
 ControlInstance* ControlById(WindowInstance& w, int id) {
   const int index = id - kFirstControlId;
@@ -208,7 +211,6 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_NCDESTROY: {
-      RemovePropA(hwnd, "TarvikControl");
       ControlsByHandle().erase(hwnd);
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       return CallWindowProcA(previous, hwnd, msg, wp, lp);
