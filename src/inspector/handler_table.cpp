@@ -3,6 +3,7 @@
 
 #include "inspector/startup.h"
 #include "inspector/probe.h"
+#include "inspector/viewer_windows.h"
 #include "inspector/window_list.h"
 #include "processes/process_handlers.h"
 
@@ -17,6 +18,13 @@ const HandlerBinding* ProgramHandlers(int& count) {
       {"OnDetectorPressed", OnDetectorPressed},
       {"OnDetectorTimerTick", OnDetectorTimerTick},
       {"OnDetectorReleased", OnDetectorReleased},
+      {"OnHandleMenuTransparency", OnHandleMenuTransparency},
+      {"OnTransparencyWindowCreated", OnTransparencyWindowCreated},
+      {"OnTransparencySliderChanged", OnTransparencySliderChanged},
+      {"OnPreviewPicturePressed", OnPreviewPicturePressed},
+      {"OnSnapshotWindowCreated", OnSnapshotWindowCreated},
+      {"OnSnapshotWindowResized", OnSnapshotWindowResized},
+      {"OnSnapshotPicturePressed", OnSnapshotPicturePressed},
   };
   static const std::vector<HandlerBinding> all = [] {
     std::vector<HandlerBinding> v(std::begin(bindings), std::end(bindings));

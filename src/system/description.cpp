@@ -193,6 +193,8 @@ class Parser {
     if (k == "interval") return Need(w, 2) && ToInt(w[1], c.interval);
     if (k == "range") return Need(w, 3) && ToInt(w[1], c.minimum) && ToInt(w[2], c.maximum);
     if (k == "value") return Need(w, 2) && ToInt(w[1], c.position);
+    if (k == "steps") return Need(w, 3) && ToInt(w[1], c.lineStep) && ToInt(w[2], c.pageStep);
+    if (k == "ticks") return Need(w, 2) && ToInt(w[1], c.tickEvery) && c.tickEvery > 0;
     if (k == "column") {
       ColumnDescription col;
       if (!Need(w, 3) || !ToInt(w[2], col.width)) return Fail("column TITLE WIDTH");

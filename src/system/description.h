@@ -40,6 +40,8 @@ struct ControlDescription {
   int fontCharset = -1;        // -1: default
   int interval = 0;            // timer
   int minimum = 0, maximum = 100, position = 0;  // slider
+  int lineStep = 0, pageStep = 0;  // slider: 0 leaves the control's own step
+  int tickEvery = 1;               // slider: a tick mark at every this many units
   std::vector<ColumnDescription> columns;        // list view
   std::map<Text, Text> events;                   // event name -> handler name
 };

@@ -104,6 +104,9 @@ HWND CreateControl(WindowInstance& w, ControlInstance& c) {
       SendMessageA(h, TBM_SETRANGEMIN, FALSE, d.minimum);
       SendMessageA(h, TBM_SETRANGEMAX, FALSE, d.maximum);
       SendMessageA(h, TBM_SETPOS, TRUE, d.position);
+      if (d.lineStep > 0) SendMessageA(h, TBM_SETLINESIZE, 0, d.lineStep);
+      if (d.pageStep > 0) SendMessageA(h, TBM_SETPAGESIZE, 0, d.pageStep);
+      SendMessageA(h, TBM_SETTICFREQ, static_cast<WPARAM>(d.tickEvery), 0);
       break;
     case ControlKind::ListView: {
       ListView_SetExtendedListViewStyle(h, LVS_EX_FULLROWSELECT | (d.flatScrollBars ? LVS_EX_FLATSB : 0));

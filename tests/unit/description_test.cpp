@@ -37,6 +37,8 @@ TEST(DescriptionTest, ErrorsNameTheLine) {
       {"window W\nmenu m\nitem a H\n", "menu without end"},
       {"window W\ncaption \"open\n", "line 2"},
       {"window W\nend\n", "line 2"},
+      {"window W\ncontrol s slider\n  ticks 0\n", "line 3"},
+      {"window W\ncontrol s slider\n  steps 1\n", "line 3"},
   };
   for (const auto& c : cases) {
     WindowDescription d;
