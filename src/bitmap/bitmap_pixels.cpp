@@ -45,6 +45,11 @@ COLORREF NewBitmapOps::GetPixelColor(int x, int y) {
 }
 
 bool NewBitmapOps::SetPixelColor(int x, int y, COLORREF colour) {
+  // Some systems (Wine) report a pixel outside the bitmap as written; it was not, and
+  // the packed rows must not be marked as lagging behind for it.
+  BITMAP description{};
+  if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
+  if (x < 0 || y < 0 || x >= description.bmWidth || y >= description.bmHeight) return false;
   const bool written = SetPixelV(memoryDc_, x, y, colour) != FALSE;
   if (written) pixelsDirty_ = true;
   return written;
