@@ -179,6 +179,9 @@ bool NewBitmapOps::LoadFromBitmapHandle(HBITMAP bitmap, Optional<int> bitCount) 
   if (!bitmap || !GetObjectA(bitmap, sizeof description, &description)) return false;
   MemoryDc source(screenDc_);
   SelectGuard selected(source.get(), bitmap);
+  // A bitmap that another device context holds cannot be selected here; copying from
+  // this one would give its blank default pixel, not the bitmap.
+  if (!selected.previous()) return false;
   int bits = bitCount.value_or(0);
   if (bits == 0) bits = description.bmBitsPixel;
   if (!MakeImage(description.bmWidth, description.bmHeight, bits)) {

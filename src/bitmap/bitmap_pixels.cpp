@@ -61,6 +61,8 @@ bool NewBitmapOps::CopyToClipboard() {
   BITMAP description{};
   GetObjectA(dibSection_, sizeof description, &description);
   GdiObject<HBITMAP> copy(CreateCompatibleBitmap(screenDc_, description.bmWidth, description.bmHeight));
+  // Offering no bitmap would empty the clipboard and announce a bitmap nobody renders.
+  if (!copy.get()) return false;
   {
     MemoryDc dc(nullptr);
     SelectGuard selected(dc.get(), copy.get());

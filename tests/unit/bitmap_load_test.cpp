@@ -265,7 +265,7 @@ TEST(LoadFromBitmapHandleTest, PaletteDepthsMapColoursOntoTheBuiltInPalettes) {
   DeleteObject(source);
 }
 
-TEST(LoadFromBitmapHandleTest, RefusesWhatIsNoBitmapAndUnsupportedBitCounts) {
+TEST(LoadFromBitmapHandleTest, RefusesWhatIsNoBitmapOrCannotBeReadAndUnsupportedBitCounts) {
   HBITMAP source = testsupport::MakeColourBitmap(4, 4, [](int, int) { return 0x123456u; });
   HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
   struct Case {
@@ -284,6 +284,12 @@ TEST(LoadFromBitmapHandleTest, RefusesWhatIsNoBitmapAndUnsupportedBitCounts) {
     EXPECT_FALSE(object->LoadFromBitmapHandle(c.bitmap, c.bitCount)) << c.what;
     ExpectEmpty(*object);
   }
+  // A bitmap that another device context holds cannot be read this way.
+  testsupport::PatternDc held(4, 4);
+  auto object = HoldingAnImage();
+  EXPECT_FALSE(object->LoadFromBitmapHandle(held.bitmap()));
+  ExpectEmpty(*object);
+  EXPECT_EQ(held.bitmap(), GetCurrentObject(held.dc(), OBJ_BITMAP));
   EXPECT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(source));
   DeleteObject(brush);
   DeleteObject(source);
