@@ -49,7 +49,8 @@ class NewBitmapOps {
   // Reads a BMP file as a device-dependent bitmap, so the image has the display's depth.
   virtual bool LoadFromFile(const Text& path);
   // Copies a bitmap that stays the caller's, at its own bit count when none is given or
-  // 0 is given. False for a handle that is no bitmap and for an unsupported bit count.
+  // 0 is given. False for a handle that is no bitmap, for a bitmap that another device
+  // context holds (it cannot be read from here), and for an unsupported bit count.
   virtual bool LoadFromBitmapHandle(HBITMAP bitmap, Optional<int> bitCount = {});
   // The icon drawn on white; width, height and bit count are 32 when omitted. True when
   // a DIB section was made.
@@ -131,7 +132,8 @@ class NewBitmapOps {
   virtual COLORREF GetPixelColor(int x, int y);
   // Writes the DIB section only; the packed rows follow when they are next read.
   virtual bool SetPixelColor(int x, int y, COLORREF colour);
-  // Replaces the clipboard's content by a device-dependent copy of the image.
+  // Replaces the clipboard's content by a device-dependent copy of the image; leaves the
+  // clipboard alone when it cannot be opened or no copy can be made.
   virtual bool CopyToClipboard();
   // Paints the image unscaled at the top-left corner of the window's client area (the
   // screen's for window 0), outside the window's own painting.
