@@ -14,23 +14,11 @@ void WriteLe(std::uint8_t* to, std::uint32_t value, int length) {
   for (int i = 0; i < length; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool IsCapturableBitCount(int bitCount) {
-  switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 bool NewBitmapOps::CaptureFromDc(HDC dc, const RECT& rectangle, int bitCount) {
   Clear();
-  if (!IsCapturableBitCount(bitCount)) return false;
+  if (!IsSupportedBitCount(bitCount)) return false;
   const std::int64_t width = static_cast<std::int64_t>(rectangle.right) - rectangle.left;
   const std::int64_t height = static_cast<std::int64_t>(rectangle.bottom) - rectangle.top;
   if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) return false;

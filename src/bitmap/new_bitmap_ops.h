@@ -38,14 +38,49 @@ class NewBitmapOps {
   virtual void Clear();
   virtual void InitPalettes();
 
-  // Loading and the icon, screen and window captures follow here.
+  // Loads BMP file bytes by way of a temporary file "新位图操作类_载入位图.bmp" in the
+  // temporary folder, written, loaded as a file and deleted within the call. False, with
+  // the object empty, when the bytes cannot be written there as a file of our own.
+  virtual bool 载入位图(const ByteSet& bmpBytes);
+  // A BMP file: 14-byte file header, 40-byte info header, the colour table its bit count
+  // implies and the pixel rows; the last bytes of the input become the packed bitmap.
+  // False, with the object empty, for input too short for the size and depth it names.
+  virtual bool LoadFromBmpBytes(const ByteSet& bmpBytes);
+  // Reads a BMP file as a device-dependent bitmap, so the image has the display's depth.
+  virtual bool LoadFromFile(const Text& path);
+  // Copies a bitmap that stays the caller's, at its own bit count when none is given or
+  // 0 is given. False for a handle that is no bitmap, for a bitmap that another device
+  // context holds (it cannot be read from here), and for an unsupported bit count.
+  virtual bool LoadFromBitmapHandle(HBITMAP bitmap, Optional<int> bitCount = {});
+  // The icon drawn on white; width, height and bit count are 32 when omitted. True when
+  // a DIB section was made.
+  virtual bool LoadFromIcon(HICON icon, Optional<int> width = {}, Optional<int> height = {},
+                            Optional<int> bitCount = {});
+  // A rectangle of the primary display; width and height reach its right and bottom
+  // edges when omitted or 0, the bit count is the display's when omitted or 0.
+  virtual bool CaptureScreen(Optional<int> x = {}, Optional<int> y = {}, Optional<int> width = {},
+                             Optional<int> height = {}, Optional<int> bitCount = {});
+  // A rectangle of a window's client area, cut out of the whole window printed once;
+  // width and height reach the client area's edges when omitted or 0, the bit count is
+  // 24 when omitted or 0. False for a minimised, hidden or unanswering window.
+  virtual bool CaptureWindow(HWND window, Optional<int> x = {}, Optional<int> y = {}, Optional<int> width = {},
+                             Optional<int> height = {}, Optional<int> bitCount = {});
 
   // Copies the rectangle of dc into the object at the given bit count (1, 4, 8, 16, 24
   // or 32). The object is emptied first, also when the request is refused. dc stays the
   // caller's. False for another bit count and for a negative or oversized rectangle.
   virtual bool CaptureFromDc(HDC dc, const RECT& rectangle, int bitCount);
 
-  // Attaching a bitmap, the clipboard and blank images follow here.
+  // Takes the bitmap over whole (the object deletes it from now on) with a copy of the
+  // packed bytes as they are; the device context is not used. The packed bitmap is not
+  // refreshed from such a bitmap.
+  virtual void AttachBitmap(HBITMAP bitmap, HDC dc, const ByteSet& packedBytes);
+  // The clipboard's bitmap, which stays the clipboard's; the bit count as for
+  // LoadFromBitmapHandle.
+  virtual bool LoadFromClipboard(Optional<int> bitCount = {});
+  // An image whose every pixel byte is 0. False, with the object empty, for a bit count
+  // other than 1, 4, 8, 16, 24 and 32 and for a negative or oversized size.
+  virtual bool CreateBlank(std::int32_t width, std::int32_t height, int bitCount);
 
   // Brings the packed pixel area up to date from the DIB section.
   virtual void SyncPixels();
@@ -54,7 +89,16 @@ class NewBitmapOps {
   // width or height, and for a size whose byte count does not fit in 32 bits.
   virtual bool BuildPackedDib(std::int32_t width, std::int32_t height, int bitCount);
 
-  // Bit-depth change and copying between objects follow here.
+  // Makes the image again at another bit count. False, with nothing changed, without
+  // an image and for an unsupported bit count.
+  virtual bool ChangeBitDepth(int bitCount);
+  // Rebuilds target just large enough to hold the width x height rectangle at (x, y) of
+  // this image at (targetX, targetY), and copies it there. Width and height are this
+  // image's when omitted, the others 0. False, with target untouched, without an image
+  // and for negative sizes or places.
+  virtual bool CopyRectTo(NewBitmapOps& target, Optional<int> x = {}, Optional<int> y = {},
+                          Optional<int> width = {}, Optional<int> height = {}, Optional<int> targetX = {},
+                          Optional<int> targetY = {});
 
   virtual HBITMAP GetBitmapHandle() const;
   virtual HDC GetMemoryDc() const;
@@ -82,9 +126,26 @@ class NewBitmapOps {
   // A complete BMP file: the 14-byte file header, then the packed bitmap.
   virtual ByteSet ToBmpFileBytes();
 
-  // Pixel access, the clipboard and drawing follow here.
+  // The packed pixel rows, brought up to date first.
+  virtual ByteSet GetPixelBytes();
+  // (0, 0) is the top-left pixel; CLR_INVALID outside the image.
+  virtual COLORREF GetPixelColor(int x, int y);
+  // Writes the DIB section only; the packed rows follow when they are next read.
+  virtual bool SetPixelColor(int x, int y, COLORREF colour);
+  // Replaces the clipboard's content by a device-dependent copy of the image; leaves the
+  // clipboard alone when it cannot be opened or no copy can be made.
+  virtual bool CopyToClipboard();
+  // Paints the image unscaled at the top-left corner of the window's client area (the
+  // screen's for window 0), outside the window's own painting.
+  virtual bool DrawToWindow(HWND window);
 
   // ---- outside the method table ----
+
+  // A folder of the system with a trailing "\", empty text when it cannot be had:
+  // 1 documents, 2 favourites, 3 (also 0 and omitted) desktop, 4 fonts, 5 start menu,
+  // 6 programs, 7 startup, 8 application data, 9 Windows, 10 system, 11 temporary files,
+  // 12 Internet cache.
+  static Text GetSpecialFolder(Optional<int> kind = {});
 
   void Initialize();
   // The release steps of Destroy.
@@ -110,6 +171,15 @@ class NewBitmapOps {
   std::size_t PixelBytesToCopy();
   // Makes MemoryDc and the DIB section from the packed header and colour table.
   void MakeDibSection(HDC reference);
+  static bool IsSupportedBitCount(int bitCount);
+  // A blank packed bitmap and a DIB section made from it against ScreenDc. False, with
+  // nothing made, when the packed bitmap is refused.
+  bool MakeImage(std::int32_t width, std::int32_t height, int bitCount);
+  // Waits for the drawing to reach the DIB section and copies its pixels into the
+  // packed bitmap.
+  void FinishImage();
+  // Brings the packed rows up to date when pixels were written since they last were.
+  void RefreshPixels();
 
   ByteSet monochromePalette_;
   ByteSet vga16Palette_;

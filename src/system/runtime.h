@@ -140,6 +140,14 @@ HWND WindowUnderCursor();
 
 bool SetClipboardText(const Text& text);
 
+// Replaces the file at path by one holding the bytes. Whatever stands under the name is
+// removed first (a link itself, never what it leads to) and the file is then made anew
+// without following a link, so the bytes land only in a file made by this call. False
+// when it cannot be made or written; a partly written file is removed.
+bool WriteBytesToFile(const Text& path, const ByteSet& bytes);
+// Removes the file (or the link) at path; false when nothing was removed.
+bool DeleteFileByPath(const Text& path);
+
 struct FileVersionInfo {
   Text texts[11];  // FileVersion .. ProductVersion, language, Comments (1-based in use)
   Text& operator[](int oneBased) { return texts[oneBased - 1]; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "system/handles.h"
 #include "system/runtime_internal.h"
 #include "system/version_info.h"
 
@@ -94,6 +95,30 @@ bool SetClipboardText(const Text& text) {
   CloseClipboard();
   return set;
 }
+
+bool WriteBytesToFile(const Text& path, const ByteSet& bytes) {
+  DeleteFileA(path.c_str());
+  // CREATE_NEW never opens what stands under the name, and with the reparse-point flag
+  // a link made there meanwhile is not followed either: the call then fails.
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      file.reset();
+      DeleteFileA(path.c_str());
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool DeleteFileByPath(const Text& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
 namespace {
 
