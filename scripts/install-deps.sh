@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(wine wine32:i386 fonts-wine g++-mingw-w64-i686-posix cmake ninja-build
-          googletest xvfb xauth fonts-wqy-microhei imagemagick xdotool python3)
+          googletest xvfb xauth fonts-wqy-microhei imagemagick xdotool locales)
 
 missing=()
 for p in "${packages[@]}"; do

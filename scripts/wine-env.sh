@@ -5,6 +5,15 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${TARVIK_WINEPREFIX:-$HOME/.cache/tarvik/wine}
+# Wine takes the ANSI code page (936) from the Unix locale, and file names with GBK
+# characters need that locale to exist: build it privately when the system lacks it.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  export LOCPATH=${TARVIK_LOCPATH:-$HOME/.cache/tarvik/locale}
+  if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" >/dev/null 2>&1 || true
+  fi
+fi
 { export LC_ALL=zh_CN.UTF-8; } 2>/dev/null
 
 _tarvik_xvfb_pid=
