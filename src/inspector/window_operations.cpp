@@ -140,6 +140,8 @@ BOOL PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 void PostCloseMessage(HWND window) { PostWindowMessage(window, WM_CLOSE, 0, 0); }
 
 HWND ActivateWindowByAttach(HWND window) {
+  // The activation messages go to the window's thread and are waited for.
+  if (!WindowAnswers(window)) return nullptr;
   const DWORD own = GetCurrentThreadId();
   const DWORD target = GetWindowThreadProcessId(window, nullptr);
   AttachThreadInput(target, own, TRUE);
