@@ -284,10 +284,11 @@ TEST_F(ListRowActions, ARefusedOrImpossibleTitleChangeSaysSoAndChangesNoCell) {
     const char* what;
     HWND window;
     std::function<void()> before;
-    std::function<void()> after;
   } cases[] = {
-      {"refused", stubborn, [] {}, [] {}},
-      {"closed", frameless, [&] { SendMessageA(frameless, WM_CLOSE, 0, 0); }, [] {}},
+      {"refused", stubborn, [] {}},
+      {"closed", frameless, [&] { SendMessageA(frameless, WM_CLOSE, 0, 0); }},
+      // The handle that SendMessage takes for "every top-level window".
+      {"broadcast", HWND_BROADCAST, [] {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,7 +300,10 @@ TEST_F(ListRowActions, ARefusedOrImpossibleTitleChangeSaysSoAndChangesNoCell) {
     SetControlText(mainwin::TitleEdit, "not taken");
     EXPECT_EQ(std::vector<std::string>{"信息：|修改失败"}, PressModifyTitle());
     EXPECT_EQ("as listed", session_.cell(0, WindowListRow::kTitle));
-    if (IsWindow(c.window)) EXPECT_EQ(title, testsupport::TextOf(c.window));
+    if (IsWindow(c.window)) {
+      EXPECT_EQ(title, testsupport::TextOf(c.window));
+    }
+    EXPECT_EQ("Operable app", testsupport::TextOf(app_));
   }
 }
 
