@@ -1,10 +1,14 @@
 // The names under which the window descriptions bind their events to the handlers.
 #include <vector>
 
-#include "inspector/startup.h"
+#include "inspector/clipboard_copies.h"
 #include "inspector/probe.h"
 #include "inspector/viewer_windows.h"
+#include "inspector/process_lookup.h"
+#include "inspector/startup.h"
+#include "inspector/title_change.h"
 #include "inspector/window_list.h"
+#include "inspector/window_operations.h"
 #include "processes/process_handlers.h"
 
 namespace tarvik {
@@ -25,6 +29,39 @@ const HandlerBinding* ProgramHandlers(int& count) {
       {"OnSnapshotWindowCreated", OnSnapshotWindowCreated},
       {"OnSnapshotWindowResized", OnSnapshotWindowResized},
       {"OnSnapshotPicturePressed", OnSnapshotPicturePressed},
+      {"OnProcessNameEditChanged", OnProcessNameEditChanged},
+      {"OnWindowListRightClicked", OnWindowListRightClicked},
+      {"OnWindowListClicked", OnWindowListClicked},
+      {"OnModifyTitleLabelPressed", OnModifyTitleLabelPressed},
+      {"OnModifyTitleIconPressed", OnModifyTitleIconPressed},
+      {"OnHandleMenuHideWindow", OnHandleMenuHideWindow},
+      {"OnHandleMenuShowWindow", OnHandleMenuShowWindow},
+      {"OnHandleMenuCloseWindow", OnHandleMenuCloseWindow},
+      {"OnHandleMenuMarkWindow", OnHandleMenuMarkWindow},
+      {"OnHandleMenuActivateWindow", OnHandleMenuActivateWindow},
+      {"OnHandleMenuMinimizeWindow", OnHandleMenuMinimizeWindow},
+      {"OnHandleMenuMaximizeWindow", OnHandleMenuMaximizeWindow},
+      {"OnHandleMenuRestoreWindow", OnHandleMenuRestoreWindow},
+      {"OnHandleMenuFlashWindow", OnHandleMenuFlashWindow},
+      {"OnHandleMenuStopFlashing", OnHandleMenuStopFlashing},
+      {"OnHandleMenuSetTopmost", OnHandleMenuSetTopmost},
+      {"OnHandleMenuCancelTopmost", OnHandleMenuCancelTopmost},
+      {"OnHandleMenuLockWindow", OnHandleMenuLockWindow},
+      {"OnHandleMenuUnlockWindow", OnHandleMenuUnlockWindow},
+      {"OnHandleMenuForceShow", OnHandleMenuForceShow},
+      {"OnHandleMenuCancelForceShow", OnHandleMenuCancelForceShow},
+      {"OnHandleMenuCopyHandle", OnHandleMenuCopyHandle},
+      {"OnHandleMenuCopyClassName", OnHandleMenuCopyClassName},
+      {"OnHandleMenuCopyTitle", OnHandleMenuCopyTitle},
+      {"OnHandleMenuCopyProcessName", OnHandleMenuCopyProcessName},
+      {"OnHandleMenuCopyProcessId", OnHandleMenuCopyProcessId},
+      {"OnHandleMenuCopyPath", OnHandleMenuCopyPath},
+      {"OnHandleMenuCopySize", OnHandleMenuCopySize},
+      {"OnHandleMenuSetFocus", OnHandleMenuSetFocus},
+      {"OnHandleMenuRoundCorners", OnHandleMenuRoundCorners},
+      {"OnHandleMenuRemoveRoundCorners", OnHandleMenuRemoveRoundCorners},
+      {"OnHandleMenuSuspendWindow", OnHandleMenuSuspendWindow},
+      {"OnHandleMenuResumeWindow", OnHandleMenuResumeWindow},
   };
   static const std::vector<HandlerBinding> all = [] {
     std::vector<HandlerBinding> v(std::begin(bindings), std::end(bindings));

@@ -1,0 +1,56 @@
+#include "inspector/title_change.h"
+
+#include "inspector/globals.h"
+#include "inspector/main_window.h"
+#include "inspector/probe.h"
+#include "inspector/snapshot.h"
+#include "inspector/window_list.h"
+#include "inspector/window_operations.h"
+
+namespace tarvik {
+
+void OnWindowListClicked(const EventArgs&) {
+  if (SelectedWindowRow() < 0) return;
+  HWND h = SelectedWindowHandle();
+  WindowSnapshotBmp = CaptureWindowSnapshot(h);
+  SetControlPicture(mainwin::Preview, WindowSnapshotBmp);
+  SetControlText(mainwin::TitleEdit, GetWindowTitle(h));
+}
+
+void OnModifyTitleLabelPressed(const EventArgs&) { SetSelectedWindowTitle(); }
+
+void OnModifyTitleIconPressed(const EventArgs&) { SetSelectedWindowTitle(); }
+
+void SetSelectedWindowTitle() {
+  if (SelectedWindowRow() < 0) return;
+  HWND h = SelectedWindowHandle();
+  const Text text = GetControlText(mainwin::TitleEdit);
+  if (SetWindowTitleText(h, text) == 0) {
+    ShowMessageBox("修改失败");
+    return;
+  }
+  RefreshTitleColumn();
+  RepaintAllWindows();
+}
+
+BOOL SetWindowTitleText(HWND window, const Text& text) {
+  // A handle that is no window must not reach SendMessage: HWND_BROADCAST would retitle
+  // every top-level window on the screen.
+  if (!IsWindow(window)) return FALSE;
+  // WM_SETTEXT as SetWindowTextA sends it, with a bounded wait for another thread.
+  DWORD_PTR taken = 0;
+  if (!SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                           SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs, &taken))
+    return FALSE;
+  return taken != 0 ? TRUE : FALSE;
+}
+
+void RefreshTitleColumn() {
+  const int rows = ListViewItemCount(mainwin::WindowList);
+  for (int row = 0; row < rows; ++row) {
+    HWND h = HandleFromText(ListViewGetItemText(mainwin::WindowList, row, WindowListRow::kHandle));
+    ListViewSetItemText(mainwin::WindowList, row, WindowListRow::kTitle, GetWindowTitle(h));
+  }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,423 @@
+// The handle menu's window operations on another program's windows, chosen as a user
+// chooses them: a right-click on a row of the window list, then the item with the keys.
+// Every effect is read back from the system.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/text.h"
+#include "inspector/main_window.h"
+#include "inspector/window_list.h"
+#include "inspector/window_operations.h"
+#include "inspector/window_queries.h"
+#include "support/fixture_client.h"
+#include "support/handle_counts.h"
+#include "support/handle_menu_driver.h"
+#include "support/main_window_session.h"
+#include "system/handles.h"
+
+using namespace tarvik;
+using testsupport::BoxWatcher;
+using testsupport::FixtureProcess;
+using testsupport::MainWindowSession;
+using testsupport::RightClickAndChoose;
+
+namespace {
+
+std::string Decimal(HWND w) { return ToText(FromHwnd(w)); }
+
+bool Topmost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// The previous suspend count of a thread, read by suspending and resuming it once.
+int SuspendCountOf(DWORD threadId) {
+  UniqueHandle t(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+  if (!t) return -1;
+  const DWORD previous = SuspendThread(t.get());
+  ResumeThread(t.get());
+  return static_cast<int>(previous);
+}
+
+// The window's region type and bounding box; NULLREGION-like 0 when it has none.
+struct Region {
+  int type = 0;
+  RECT box{0, 0, 0, 0};
+  bool corner = false;  // whether the region holds its (1, 1) point
+};
+Region RegionOf(HWND w) {
+  Region r;
+  GdiObject<HRGN> rgn(CreateRectRgn(0, 0, 0, 0));
+  r.type = GetWindowRgn(w, rgn.get());
+  if (r.type == SIMPLEREGION || r.type == COMPLEXREGION) {
+    GetRgnBox(rgn.get(), &r.box);
+    r.corner = PtInRegion(rgn.get(), 1, 1) != FALSE;
+  }
+  return r;
+}
+
+class HandleMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.opened());
+    ASSERT_TRUE(fx_.ready());
+    app_ = fx_.window("app");
+    frameless_ = fx_.window("frameless");
+    stubborn_ = fx_.window("stubborn");
+    thread_ = static_cast<DWORD>(fx_.number("thread"));
+  }
+
+  // Inspects the window, so that the list holds its row (and its family's rows).
+  void Inspect(HWND w) { SetControlText(mainwin::HandleEdit, Decimal(w)); }
+
+  int RowOf(HWND w) const {
+    for (int r = 0; r < session_.rows(); ++r)
+      if (session_.cell(r, WindowListRow::kHandle) == Decimal(w)) return r;
+    return -1;
+  }
+
+  // Right-clicks the window's row and chooses the item; the boxes it showed.
+  std::vector<std::string> Choose(HWND w, const std::string& item, const std::string& sub = "") {
+    SetForegroundWindow(session_.window());
+    if (RowOf(w) < 0) Inspect(w);
+    const int row = RowOf(w);
+    EXPECT_GE(row, 0) << "no row for the window";
+    BoxWatcher boxes;
+    EXPECT_TRUE(RightClickAndChoose(testsupport::RowPoint(row), item, sub)) << item << " " << sub;
+    boxes.Stop();
+    return boxes.Take();
+  }
+
+  MainWindowSession session_;
+  FixtureProcess fx_{"operable"};
+  HWND app_ = nullptr;
+  HWND frameless_ = nullptr;
+  HWND stubborn_ = nullptr;
+  DWORD thread_ = 0;
+};
+
+}  // namespace
+
+TEST_F(HandleMenu, HideAndShowQueueTheRequestAndWriteTheStateSeenAtOnce) {
+  Inspect(app_);
+  EXPECT_TRUE(Choose(app_, "隐藏窗口").empty());
+  EXPECT_EQ(0, ListViewSelectedIndex(mainwin::WindowList)) << "the right-click selects the row";
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindowVisible(app_); }));
+  // Once hidden, the state the cell shows is the window's.
+  Choose(app_, "隐藏窗口");
+  EXPECT_EQ("隐藏", session_.cell(0, WindowListRow::kState));
+  EXPECT_TRUE(Choose(app_, "显示窗口").empty());
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return IsWindowVisible(app_) != FALSE; }));
+  Choose(app_, "显示窗口");
+  EXPECT_EQ("显示", session_.cell(0, WindowListRow::kState));
+}
+
+namespace {
+
+// One step of a walk through the menu: the item chosen on the target's row, what is
+// done first, and the effect the system must then show.
+struct Step {
+  const char* what;
+  const char* target;  // a window of the fixture
+  const char* item;
+  const char* sub;
+  std::function<void(HWND)> before;
+  std::function<bool(HWND)> effect;
+};
+
+HWND Foreground() { return GetForegroundWindow(); }
+
+// A region from the window's corner over width x height: a rounded-rectangle region
+// leaves out its right and bottom boundary lines.
+bool Spans(const Region& r, int width, int height) {
+  return r.box.left == 0 && r.box.top == 0 && (r.box.right == width || r.box.right == width - 1) &&
+         (r.box.bottom == height || r.box.bottom == height - 1);
+}
+
+}  // namespace
+
+TEST_F(HandleMenu, EveryItemDoesToTheWindowWhatItSays) {
+  const auto none = [](HWND) {};
+  const auto minimised = [](HWND w) { ShowWindow(w, SW_MINIMIZE); };
+  const auto plain = [](HWND w) { ShowWindow(w, SW_RESTORE); };
+  const Step steps[] = {
+      {"minimise", "app", "窗口设置", "小化窗口", none, [](HWND w) { return IsIconic(w) != FALSE; }},
+      {"restore", "app", "窗口设置", "还原窗口", none, [](HWND w) { return !IsIconic(w) && IsWindowVisible(w); }},
+      {"maximise", "app", "窗口设置", "大化窗口", none,
+       [](HWND w) { return IsZoomed(w) && Foreground() == w; }},
+      {"topmost", "app", "高级操作", "窗口置顶", plain,
+       [](HWND w) { return Topmost(w) && Foreground() == w && !IsZoomed(w); }},
+      {"topmost off", "app", "高级操作", "取消置顶", none, [](HWND w) { return !Topmost(w); }},
+      {"lock", "app", "高级操作", "窗口锁定", none, [](HWND w) { return !IsWindowEnabled(w); }},
+      {"unlock", "app", "高级操作", "取消锁定", none, [](HWND w) { return IsWindowEnabled(w) != FALSE; }},
+      {"force show", "app", "高级操作", "强制显示", minimised,
+       [](HWND w) { return !IsIconic(w) && Topmost(w) && Foreground() == w; }},
+      {"cancel force", "app", "高级操作", "取消强制", minimised,
+       [](HWND w) { return !IsIconic(w) && !Topmost(w) && Foreground() == w; }},
+      {"set focus", "frameless", "其它功能", "置焦点", none, [](HWND w) { return Foreground() == w; }},
+      {"ignored maximise", "stubborn", "窗口设置", "大化窗口", none,
+       [](HWND w) { return Foreground() == w; }},
+      {"rounded frameless", "frameless", "其它功能", "圆角化", none,
+       [](HWND w) {
+         const Region r = RegionOf(w);
+         return r.type == COMPLEXREGION && Spans(r, 200, 100) && !r.corner;
+       }},
+      {"square frameless", "frameless", "其它功能", "去圆角", none,
+       [](HWND w) {
+         const Region r = RegionOf(w);
+         return r.type == SIMPLEREGION && Spans(r, 200, 100) && r.corner;
+       }},
+      {"rounded framed", "app", "其它功能", "圆角化", none,
+       [](HWND w) {
+         RECT client{}, outer{};
+         GetClientRect(w, &client);
+         GetWindowRect(w, &outer);
+         const Region r = RegionOf(w);
+         // The client area's size from the window's corner: the right and bottom edges go.
+         return r.type == COMPLEXREGION && Spans(r, client.right, client.bottom) &&
+                client.right < outer.right - outer.left;
+       }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    HWND w = fx_.window(s.target);
+    s.before(w);
+    EXPECT_EQ(std::vector<std::string>{}, Choose(w, s.item, s.sub));
+    EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return s.effect(w); }, 3000));
+  }
+  // The command the stubborn window ignores leaves it as it was.
+  MainWindowSession::PumpUntil([] { return false; }, 300);
+  EXPECT_FALSE(IsZoomed(stubborn_));
+}
+
+TEST_F(HandleMenu, FlashAndStopFlashingReportNothingAndLeaveTheWindowsState) {
+  const auto activations = [&] { return reinterpret_cast<INT_PTR>(GetPropA(app_, "FixtureNcActivations")); };
+  const INT_PTR before = activations();
+  EXPECT_TRUE(Choose(app_, "窗口设置", "窗口闪动").empty());
+  MainWindowSession::PumpUntil([] { return false; }, 200);
+  const INT_PTR flashed = activations();
+  EXPECT_TRUE(Choose(app_, "窗口设置", "取消闪动").empty());
+  MainWindowSession::PumpUntil([] { return false; }, 200);
+  // Wine flashes no window of another process; Windows switches the caption's look,
+  // which the window sees as WM_NCACTIVATE.
+  EXPECT_GE(flashed, before);
+  EXPECT_GE(activations(), flashed);
+  EXPECT_TRUE(IsWindowVisible(app_) && !IsIconic(app_) && IsWindowEnabled(app_));
+}
+
+TEST_F(HandleMenu, ActivateMakesTheWindowActiveInItsOwnThreadAndLeavesOursApart) {
+  for (HWND w : {frameless_, app_, frameless_}) {
+    EXPECT_TRUE(Choose(w, "窗口设置", "激活窗口").empty());
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetGUIThreadInfo(thread_, &info));
+    EXPECT_EQ(w, info.hwndActive);
+    // Input states are apart again: our thread's active window is not the fixture's.
+    EXPECT_NE(w, GetActiveWindow());
+  }
+}
+
+TEST_F(HandleMenu, MarkDrawsTheFrameAndASecondMarkWipesIt) {
+  RECT rc{};
+  GetWindowRect(frameless_, &rc);
+  const auto edge = [&] {
+    WindowDc screen(nullptr);
+    return GetPixel(screen.get(), rc.left + 1, rc.top + 20);
+  };
+  const auto inside = [&] {
+    WindowDc screen(nullptr);
+    return GetPixel(screen.get(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  };
+  RedrawWindow(frameless_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return edge() == RGB(0, 128, 255); }));
+  EXPECT_TRUE(Choose(frameless_, "标记窗口").empty());
+  EXPECT_NE(RGB(0, 128, 255), edge()) << "the frame lies on the window's edge";
+  EXPECT_EQ(RGB(0, 128, 255), inside());
+  EXPECT_TRUE(Choose(frameless_, "标记窗口").empty());
+  EXPECT_EQ(RGB(0, 128, 255), edge()) << "drawn again with not-XOR, the frame is gone";
+}
+
+TEST_F(HandleMenu, CloseAsksTheWindowToCloseAndRefillsTheListAtOnce) {
+  Inspect(app_);
+  ASSERT_EQ(2, session_.rows());
+  ListViewSetItemText(mainwin::WindowList, 1, WindowListRow::kTitle, "stale");
+  const HWND child = fx_.window("child");
+  EXPECT_TRUE(Choose(child, "关闭句柄").empty());
+  // Refilled from the inspected window before the child has handled WM_CLOSE.
+  EXPECT_EQ(Decimal(app_), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_EQ(-1, ListViewSelectedIndex(mainwin::WindowList));
+  EXPECT_NE("stale", session_.cell(1, WindowListRow::kTitle));
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(child); }));
+  EXPECT_TRUE(IsWindow(app_));
+  // Closing the inspected window itself: the list is refilled, its first row as last read.
+  EXPECT_TRUE(Choose(app_, "关闭句柄").empty());
+  EXPECT_EQ(Decimal(app_), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_EQ("FixtureOperable", session_.cell(0, WindowListRow::kClassName));
+  EXPECT_EQ("Operable app", session_.cell(0, WindowListRow::kTitle));
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(app_); }));
+}
+
+TEST_F(HandleMenu, SuspendCountsAddUpAndOnlyCountZeroRuns) {
+  const struct {
+    const char* item;
+    int countAfter;
+  } steps[] = {{"窗口挂起", 1}, {"窗口挂起", 2}, {"取消挂起", 1}, {"取消挂起", 0}, {"取消挂起", 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.item) + " -> " + std::to_string(s.countAfter));
+    EXPECT_TRUE(Choose(frameless_, "其它功能", s.item).empty());
+    EXPECT_EQ(s.countAfter, SuspendCountOf(thread_));
+  }
+  // Running again: the window answers.
+  DWORD_PTR unused = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(frameless_, WM_NULL, 0, 0, SMTO_BLOCK, 2000, &unused));
+}
+
+TEST_F(HandleMenu, NothingWaitsForAWindowWhoseThreadIsSuspended) {
+  // Should an item wait after all, this lets the fixture run again so the test can fail
+  // instead of hanging.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !finished; ++i) Sleep(100);
+    if (finished) return;
+    UniqueHandle t(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_));
+    while (static_cast<int>(ResumeThread(t.get())) > 0) {
+    }
+  });
+  Inspect(app_);
+  EXPECT_TRUE(Choose(app_, "其它功能", "窗口挂起").empty());
+  ASSERT_EQ(1, SuspendCountOf(thread_));
+  // The hide request waits in the thread's queue; the cell shows the state of now.
+  Choose(app_, "隐藏窗口");
+  EXPECT_EQ("显示", session_.cell(0, WindowListRow::kState));
+  const struct {
+    const char* item;
+    const char* sub;
+    std::vector<std::string> boxes;
+  } items[] = {
+      {"显示窗口", "", {}},
+      {"标记窗口", "", {}},
+      {"窗口设置", "激活窗口", {}},
+      {"窗口设置", "小化窗口", {}},
+      {"窗口设置", "大化窗口", {}},
+      {"窗口设置", "还原窗口", {"信息：|窗口还原失败"}},
+      {"窗口设置", "窗口闪动", {}},
+      {"窗口设置", "取消闪动", {}},
+      {"高级操作", "窗口置顶", {}},
+      {"高级操作", "取消置顶", {}},
+      {"高级操作", "窗口锁定", {}},
+      {"高级操作", "取消锁定", {}},
+      {"高级操作", "强制显示", {}},
+      {"高级操作", "取消强制", {}},
+      {"其它功能", "置焦点", {}},
+      {"其它功能", "圆角化", {}},
+      {"其它功能", "去圆角", {}},
+      {"隐藏窗口", "", {}},
+      {"关闭句柄", "", {}},
+  };
+  for (const auto& it : items) {
+    SCOPED_TRACE(&it - items);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(it.boxes, Choose(app_, it.item, it.sub));
+    EXPECT_LT(GetTickCount() - start, 3000u);
+  }
+  // What waits for the window's thread was left undone.
+  EXPECT_FALSE(IsIconic(app_) || IsZoomed(app_) || Topmost(app_));
+  EXPECT_TRUE(IsWindowEnabled(app_));
+  EXPECT_EQ(ERROR, RegionOf(app_).type);
+  EXPECT_TRUE(Choose(app_, "其它功能", "取消挂起").empty());
+  EXPECT_EQ(0, SuspendCountOf(thread_));
+  finished = true;
+  watchdog.join();
+  // What was queued runs once the thread runs again, the close last.
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(app_); }));
+}
+
+TEST_F(HandleMenu, OurOwnInterfaceThreadIsNeverSuspended) {
+  Inspect(session_.window());
+  ASSERT_EQ(Decimal(session_.window()), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_EQ(std::vector<std::string>{"信息：|挂起失败"}, Choose(session_.window(), "其它功能", "窗口挂起"));
+  // Still running: the list answers and the menu works.
+  EXPECT_TRUE(Choose(session_.window(), "其它功能", "取消挂起").empty());
+  EXPECT_EQ(-1, SuspendOrResumeWindowThread(session_.window()));
+  EXPECT_EQ(0, SuspendOrResumeWindowThread(session_.window(), false));
+}
+
+TEST_F(HandleMenu, ThreadHandlesAreClosedOnEveryPath) {
+  HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  const long before = testsupport::CurrentHandleCounts().kernel;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(0, SuspendOrResumeWindowThread(frameless_));
+    EXPECT_EQ(1, SuspendOrResumeWindowThread(frameless_, false));
+    EXPECT_EQ(-1, SuspendOrResumeWindowThread(gone));
+    EXPECT_EQ(-1, SuspendOrResumeWindowThread(nullptr, true));
+    EXPECT_EQ(-1, SuspendOrResumeWindowThread(session_.window(), true));
+  }
+  EXPECT_EQ(before, testsupport::CurrentHandleCounts().kernel);
+}
+
+TEST_F(HandleMenu, WithNoRowSelectedOrAGoneWindowEveryItemRunsAndOnlyThreeReport) {
+  const struct {
+    const char* item;
+    const char* sub;
+    const char* box;  // nullptr: none
+  } items[] = {
+      {"隐藏窗口", "", nullptr},           {"显示窗口", "", nullptr},
+      {"关闭句柄", "", nullptr},           {"标记窗口", "", nullptr},
+      {"窗口设置", "激活窗口", nullptr},   {"窗口设置", "小化窗口", nullptr},
+      {"窗口设置", "大化窗口", nullptr},   {"窗口设置", "还原窗口", "信息：|窗口还原失败"},
+      {"窗口设置", "窗口闪动", nullptr},   {"窗口设置", "取消闪动", nullptr},
+      {"高级操作", "窗口置顶", nullptr},   {"高级操作", "取消置顶", nullptr},
+      {"高级操作", "窗口锁定", nullptr},   {"高级操作", "取消锁定", nullptr},
+      {"高级操作", "强制显示", nullptr},   {"高级操作", "取消强制", nullptr},
+      {"其它功能", "置焦点", "信息：|置焦点失败"}, {"其它功能", "圆角化", nullptr},
+      {"其它功能", "去圆角", nullptr},     {"其它功能", "窗口挂起", "信息：|挂起失败"},
+      {"其它功能", "取消挂起", nullptr},
+  };
+  // A window of ours that is gone, listed as the inspected window of a handle typed
+  // before it went.
+  HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  for (const bool noRow : {true, false}) {
+    SCOPED_TRACE(noRow ? "no row selected" : "the row of a gone window");
+    for (const auto& it : items) {
+      SCOPED_TRACE(std::string(it.item) + " " + it.sub);
+      POINT at;
+      if (noRow) {
+        Inspect(app_);
+        at = testsupport::EmptyListPoint();
+      } else {
+        Inspect(gone);
+        DestroyWindow(gone);
+        at = testsupport::RowPoint(0);
+      }
+      for (int r = 0; r < session_.rows(); ++r) ListViewSetItemText(mainwin::WindowList, r, WindowListRow::kState, "?");
+      SetForegroundWindow(session_.window());
+      BoxWatcher boxes;
+      EXPECT_TRUE(RightClickAndChoose(at, it.item, it.sub));
+      boxes.Stop();
+      EXPECT_EQ(it.box ? std::vector<std::string>{it.box} : std::vector<std::string>{}, boxes.Take());
+      const std::string item = it.item;
+      if (item == "关闭句柄") {
+        EXPECT_EQ(-1, ListViewSelectedIndex(mainwin::WindowList)) << "refilled";
+        EXPECT_EQ(noRow ? "显示" : "隐藏", session_.cell(0, WindowListRow::kState)) << "refilled";
+      } else {
+        EXPECT_EQ(noRow ? -1 : 0, ListViewSelectedIndex(mainwin::WindowList));
+        const bool writesState = !noRow && (item == "隐藏窗口" || item == "显示窗口");
+        EXPECT_EQ(writesState ? "隐藏" : "?", session_.cell(0, WindowListRow::kState));
+      }
+      if (!noRow) gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  DestroyWindow(gone);
+  // No window of the fixture changed.
+  for (HWND w : {app_, frameless_, stubborn_}) {
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(IsWindowEnabled(w));
+    EXPECT_FALSE(IsIconic(w) || IsZoomed(w) || Topmost(w));
+    EXPECT_EQ(ERROR, RegionOf(w).type);
+  }
+  EXPECT_EQ(0, SuspendCountOf(thread_));
+}
