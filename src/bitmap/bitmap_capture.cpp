@@ -19,14 +19,6 @@ constexpr int kWindowBitCount = 24;
 // non-negative 32-bit value can be made into an image.
 bool FitsAsSize(std::int64_t value) { return value >= 0 && value <= INT32_MAX; }
 
-// PrintWindow has the window's own thread draw and waits for it without limit. A thread
-// that does not answer a plain message in time would freeze us, so it is not asked.
-bool WindowAnswers(HWND window) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs,
-                             &result) != 0;
-}
-
 }  // namespace
 
 bool NewBitmapOps::LoadFromIcon(HICON icon, Optional<int> width, Optional<int> height, Optional<int> bitCount) {

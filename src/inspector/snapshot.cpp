@@ -17,14 +17,6 @@ struct DibInfo {
   RGBQUAD colours[256];
 };
 
-// PrintWindow has the window's own thread draw and waits for it without limit. A thread
-// that does not answer a plain message in time would freeze us, so it is not asked.
-bool WindowAnswers(HWND window) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs,
-                             &result) != 0;
-}
-
 void PutDword(ByteSet& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }

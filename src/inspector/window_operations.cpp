@@ -30,15 +30,6 @@ HWND SelectedWindowHandle() {
   return HandleFromText(ListViewGetItemText(mainwin::WindowList, SelectedWindowRow(), WindowListRow::kHandle));
 }
 
-bool WindowAnswers(HWND window) {
-  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  if (thread == 0) return false;
-  if (thread == GetCurrentThreadId()) return true;
-  DWORD_PTR unused = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs,
-                             &unused) != 0;
-}
-
 void OnWindowListRightClicked(const EventArgs&) { PopupMenu(WindowId::Main, "句柄菜单"); }
 
 void OnHandleMenuHideWindow(const EventArgs&) { ShowOrHideSelected(SW_HIDE); }

@@ -40,13 +40,9 @@ void OnHandleMenuRemoveRoundCorners(const EventArgs&);
 void OnHandleMenuSuspendWindow(const EventArgs&);
 void OnHandleMenuResumeWindow(const EventArgs&);
 
-// Whether calls that wait for the window's thread may be made: true for a window of our
-// own thread, or one whose thread answers within kWindowAnswerTimeoutMs. A hung or
-// suspended thread would otherwise stop this program until it runs again.
-bool WindowAnswers(HWND window);
-
 // The routines behind the items. Those whose calls wait for the window's thread leave
-// a window alone (and fail) when WindowAnswers says no.
+// a window alone (and fail) when the runtime's WindowAnswers says no: a hung or
+// suspended thread would otherwise stop this program until it runs again.
 BOOL SetWindowLocked(HWND window, bool lock);
 BOOL SetWindowShowState(HWND window, int showCommand);
 void ForceShowWindow(HWND window, Optional<bool> topmost = {});
