@@ -4,6 +4,10 @@
 #include "system/description.h"
 #include "system/runtime.h"
 #include "system/version_info.h"
+#include "inspector/startup.h"
+#include "support/descriptions.h"
+
+#include <set>
 
 using namespace tarvik;
 
@@ -86,5 +90,38 @@ TEST(VersionInfoTest, DamagedBlocksAreRefusedWithoutReadingOutside) {
     ByteSet cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
     VersionBlock b;
     ParseVersionBlock(cut.data(), cut.size(), b);  // must simply not crash
+  }
+}
+
+namespace {
+
+void CollectMenuHandlers(const std::vector<MenuItemDescription>& items, std::vector<std::string>& out) {
+  for (const auto& item : items) {
+    if (item.isSubmenu) CollectMenuHandlers(item.children, out);
+    else if (!item.isSeparator) out.push_back(item.handler);
+  }
+}
+
+}  // namespace
+
+// A handler name bound nowhere would leave an event silently dead.
+TEST(DescriptionTest, EveryEventOfEveryWindowIsBound) {
+  int n = 0;
+  const HandlerBinding* b = ProgramHandlers(n);
+  std::set<std::string> bound;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NE(nullptr, b[i].handler) << b[i].name;
+    EXPECT_TRUE(bound.insert(b[i].name).second) << "bound twice: " << b[i].name;
+  }
+  for (const char* resource : {"WIN_MAIN", "WIN_TRANSPARENCY", "WIN_SNAPSHOT", "WIN_PROCESS_MANAGER",
+                               "WIN_MODULE_LIST", "WIN_THREAD_LIST"}) {
+    const WindowDescription d = testsupport::Described(resource);
+    std::vector<std::string> names;
+    for (const auto& e : d.events) names.push_back(e.second);
+    for (const auto& c : d.controls)
+      for (const auto& e : c.events) names.push_back(e.second);
+    for (const auto& m : d.menus) CollectMenuHandlers(m.items, names);
+    EXPECT_FALSE(names.empty()) << resource;
+    for (const auto& name : names) EXPECT_EQ(1u, bound.count(name)) << resource << ": " << name;
   }
 }

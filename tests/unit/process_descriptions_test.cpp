@@ -1,5 +1,4 @@
-// The stored descriptions of the process manager's windows against the handlers the
-// program binds: a name that is bound nowhere would leave an event silently dead.
+// The stored descriptions of the process manager's windows: their pop-up menus in order.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,30 +8,12 @@
 #include "inspector/startup.h"
 #include "system/description.h"
 #include "system/runtime.h"
+#include "support/descriptions.h"
 
 using namespace tarvik;
+using testsupport::Described;
 
 namespace {
-
-WindowDescription Described(const char* resource) {
-  const ByteSet bytes = LoadResourceBytes(resource);
-  WindowDescription d;
-  std::string error;
-  EXPECT_FALSE(bytes.empty()) << resource;
-  EXPECT_TRUE(ParseWindowDescription(std::string(bytes.begin(), bytes.end()), d, error)) << resource << " " << error;
-  return d;
-}
-
-std::set<std::string> BoundNames() {
-  int n = 0;
-  const HandlerBinding* b = ProgramHandlers(n);
-  std::set<std::string> names;
-  for (int i = 0; i < n; ++i) {
-    EXPECT_NE(nullptr, b[i].handler) << b[i].name;
-    names.insert(b[i].name);
-  }
-  return names;
-}
 
 // Captions in order, "-" for a separator.
 std::vector<std::string> MenuCaptions(const WindowDescription& d, const Text& menu) {
@@ -44,26 +25,6 @@ std::vector<std::string> MenuCaptions(const WindowDescription& d, const Text& me
 }
 
 }  // namespace
-
-TEST(ProcessDescriptions, EveryEventIsBound) {
-  const std::set<std::string> bound = BoundNames();
-  for (const char* resource : {"WIN_PROCESS_MANAGER", "WIN_MODULE_LIST", "WIN_THREAD_LIST", "WIN_MAIN"}) {
-    const WindowDescription d = Described(resource);
-    std::vector<std::string> names;
-    for (const auto& e : d.events) names.push_back(e.second);
-    for (const auto& c : d.controls)
-      for (const auto& e : c.events) names.push_back(e.second);
-    for (const auto& m : d.menus)
-      for (const auto& item : m.items)
-        if (!item.isSeparator && !item.isSubmenu) names.push_back(item.handler);
-    // The main window's own handlers belong to the inspector; of it only ours are checked.
-    for (const auto& name : names) {
-      if (std::string(resource) != "WIN_MAIN" || name.rfind("OnProcessManager", 0) == 0) {
-        EXPECT_EQ(1u, bound.count(name)) << resource << ": " << name;
-      }
-    }
-  }
-}
 
 TEST(ProcessDescriptions, MenusInTheirOrder) {
   EXPECT_EQ((std::vector<std::string>{"刷新进程", "结束进程", "暂停进程", "恢复进程", "-", "定位文件", "在线搜索", "-",

@@ -1,5 +1,5 @@
-// The stored descriptions of the transparency and snapshot windows: the slider's steps
-// and ticks as written, and every event bound to a handler of the program.
+// The stored description of the transparency window: the slider's steps and ticks as
+// written.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,19 +8,12 @@
 #include "inspector/startup.h"
 #include "system/description.h"
 #include "system/runtime.h"
+#include "support/descriptions.h"
 
 using namespace tarvik;
+using testsupport::Described;
 
 namespace {
-
-WindowDescription Described(const char* resource) {
-  const ByteSet bytes = LoadResourceBytes(resource);
-  WindowDescription d;
-  std::string error;
-  EXPECT_FALSE(bytes.empty()) << resource;
-  EXPECT_TRUE(ParseWindowDescription(std::string(bytes.begin(), bytes.end()), d, error)) << resource << " " << error;
-  return d;
-}
 
 }  // namespace
 
@@ -39,19 +32,4 @@ TEST(ViewerDescriptions, SliderStepsAndTicks) {
   EXPECT_EQ(0, plain.controls[0].lineStep);
   EXPECT_EQ(0, plain.controls[0].pageStep);
   EXPECT_EQ(1, plain.controls[0].tickEvery);
-}
-
-TEST(ViewerDescriptions, EveryEventIsBound) {
-  int n = 0;
-  const HandlerBinding* b = ProgramHandlers(n);
-  std::set<std::string> bound;
-  for (int i = 0; i < n; ++i) bound.insert(b[i].name);
-  for (const char* resource : {"WIN_TRANSPARENCY", "WIN_SNAPSHOT"}) {
-    const WindowDescription d = Described(resource);
-    for (const auto& e : d.events) EXPECT_EQ(1u, bound.count(e.second)) << resource << ": " << e.second;
-    for (const auto& c : d.controls)
-      for (const auto& e : c.events) EXPECT_EQ(1u, bound.count(e.second)) << resource << ": " << e.second;
-  }
-  EXPECT_EQ(1u, bound.count("OnHandleMenuTransparency"));
-  EXPECT_EQ(1u, bound.count("OnPreviewPicturePressed"));
 }
