@@ -8,9 +8,11 @@
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
 #include "support/gui_driver.h"
+#include "support/painted_pixels.h"
 #include "system/handles.h"
 
 using namespace tarvik;
+using Painted = testsupport::PaintedPixels;
 
 namespace {
 
@@ -34,24 +36,6 @@ ByteSet SolidBmp(int w, int h, std::uint32_t bgr) {
   for (std::uint32_t i = 0; i < pixels; i += 4) put32(54 + i, bgr | 0xFF000000u);
   return b;
 }
-
-// The client area of a control as it paints itself.
-struct Painted {
-  MemoryDc dc{nullptr};
-  GdiObject<HBITMAP> bmp;
-  int width = 0, height = 0;
-  explicit Painted(HWND control) {
-    RECT rc;
-    GetClientRect(control, &rc);
-    width = rc.right;
-    height = rc.bottom;
-    WindowDc screen(nullptr);
-    bmp.reset(CreateCompatibleBitmap(screen.get(), width, height));
-    SelectObject(dc.get(), bmp.get());
-    SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
-  }
-  COLORREF at(int x, int y) const { return GetPixel(dc.get(), x, y); }
-};
 
 class PictureBoxTest : public ::testing::Test {
  protected:

@@ -11,10 +11,12 @@
 #include "inspector/main_window.h"
 #include "inspector/viewer_windows.h"
 #include "support/gui_driver.h"
+#include "support/painted_pixels.h"
 #include "support/main_window_session.h"
 #include "system/handles.h"
 
 using namespace tarvik;
+using testsupport::PaintedPixels;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
@@ -49,24 +51,6 @@ struct PaintedWindow {
   ~PaintedWindow() { DestroyWindow(hwnd); }
   HWND hwnd = nullptr;
   int width, height;
-};
-
-// The client area of a control as it paints itself.
-struct PaintedPixels {
-  MemoryDc dc{nullptr};
-  GdiObject<HBITMAP> bmp;
-  int width = 0, height = 0;
-  explicit PaintedPixels(HWND control) {
-    RECT rc;
-    GetClientRect(control, &rc);
-    width = rc.right;
-    height = rc.bottom;
-    WindowDc screen(nullptr);
-    bmp.reset(CreateCompatibleBitmap(screen.get(), width, height));
-    SelectObject(dc.get(), bmp.get());
-    SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
-  }
-  COLORREF at(int x, int y) const { return GetPixel(dc.get(), x, y); }
 };
 
 const COLORREF kWhite = RGB(255, 255, 255);
