@@ -69,6 +69,32 @@ TEST(ProgramExit, ClosingTheLastWindowRunsExitRoutinesOnceAndExitsWithZero) {
   EXPECT_EQ("exit\n", ReadAll(marker));
 }
 
+TEST(ProgramExit, AnOpenProcessManagerKeepsTheProgramRunningAfterTheMainWindowCloses) {
+  const std::string marker = MarkerPath("tarvik_exit_marker2.txt");
+  Child tarvik("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" exit \"" + marker + "\"");
+  ASSERT_TRUE(tarvik.ok);
+  HWND main = WaitForWindow(tarvik.pi.dwProcessId, "TarvikWindow");
+  ASSERT_NE(nullptr, main);
+  HWND label = nullptr;
+  for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (testsupport::TextOf(c) == "进程管理") label = c;
+  ASSERT_NE(nullptr, label);
+  PostMessageA(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(label, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  HWND manager = nullptr;
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    manager = FindWindowA("TarvikWindow", " Quelbor 1.0.0");
+    return manager != nullptr && IsWindowVisible(manager);
+  }, 15000));
+  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(main); }, 5000));
+  EXPECT_EQ(12345u, tarvik.WaitExit(500)) << "still running while the process manager is open";
+  EXPECT_EQ("", ReadAll(marker));
+  PostMessageA(manager, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, tarvik.WaitExit(15000));
+  EXPECT_EQ("exit\n", ReadAll(marker)) << "the exit routines ran once";
+}
+
 TEST(ProgramExit, TheRealProgramEndsWithZeroWhenItsWindowCloses) {
   Child tarvik("\"" + testsupport::ProgramFolder() + "Tarvik.exe\"");
   ASSERT_TRUE(tarvik.ok);
