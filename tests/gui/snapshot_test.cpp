@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "inspector/snapshot.h"
+#include "support/solid_window.h"
 #include "support/fixture_client.h"
 
 using namespace tarvik;
@@ -48,35 +49,7 @@ void ExpectFileLayout(const ByteSet& bmp, int width, int height, int bits) {
   EXPECT_EQ(54u + Dword(bmp, 34), bmp.size());
 }
 
-// A window of the test process that paints one colour, also when asked to print.
-struct PaintedWindow {
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_PAINT || msg == WM_PRINTCLIENT) {
-      PAINTSTRUCT ps;
-      HDC dc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
-      FillRect(dc, &rc, brush);
-      DeleteObject(brush);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
-  }
-  PaintedWindow(int width, int height, COLORREF colour) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "SnapshotTestPainted";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "painted", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
-  }
-  ~PaintedWindow() { DestroyWindow(hwnd); }
-  HWND hwnd = nullptr;
-};
+using PaintedWindow = testsupport::SolidWindow;
 
 }  // namespace
 

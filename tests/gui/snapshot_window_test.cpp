@@ -10,6 +10,7 @@
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/viewer_windows.h"
+#include "support/solid_window.h"
 #include "support/gui_driver.h"
 #include "support/painted_pixels.h"
 #include "support/main_window_session.h"
@@ -22,36 +23,7 @@ using testsupport::PumpUntil;
 
 namespace {
 
-// A window of the test process that paints one colour, also when asked to print: under
-// Wine only a window of the printing process gives its pixels to a snapshot.
-struct PaintedWindow {
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_PAINT || msg == WM_PRINTCLIENT) {
-      PAINTSTRUCT ps;
-      HDC dc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      GdiObject<HBRUSH> brush(CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))));
-      FillRect(dc, &rc, brush.get());
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
-  }
-  PaintedWindow(int w, int h, COLORREF colour) : width(w), height(h) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "SnapshotWindowTestPainted";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "painted", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance,
-                           nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
-  }
-  ~PaintedWindow() { DestroyWindow(hwnd); }
-  HWND hwnd = nullptr;
-  int width, height;
-};
+using PaintedWindow = testsupport::SolidWindow;
 
 const COLORREF kWhite = RGB(255, 255, 255);
 
