@@ -69,7 +69,22 @@ void PaintPicture(HWND hwnd, HDC dc) {
   SetStretchBltMode(dc, oldMode);
 }
 
+// Paints for the screen and for printing alike; true when the message was either.
+bool PaintOrPrint(HWND hwnd, UINT msg, WPARAM wp, void (*paint)(HWND, HDC)) {
+  if (msg == WM_PRINTCLIENT) {
+    paint(hwnd, reinterpret_cast<HDC>(wp));
+    return true;
+  }
+  if (msg != WM_PAINT) return false;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  paint(hwnd, dc);
+  EndPaint(hwnd, &ps);
+  return true;
+}
+
 LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (PaintOrPrint(hwnd, msg, wp, PaintPicture)) return 0;
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(new PictureData));
@@ -80,16 +95,6 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      PaintPicture(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      PaintPicture(hwnd, reinterpret_cast<HDC>(wp));
-      return 0;
     default:
       break;
   }
@@ -137,19 +142,10 @@ void PaintHint(HWND hwnd, HDC dc) {
 }
 
 LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (PaintOrPrint(hwnd, msg, wp, PaintHint)) return 0;
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      PaintHint(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      PaintHint(hwnd, reinterpret_cast<HDC>(wp));
-      return 0;
     case WM_SETFONT:
       SetPropA(hwnd, "TarvikFont", reinterpret_cast<HANDLE>(wp));
       return 0;
