@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bitmap/new_bitmap_ops.h"
+#include "support/planted_names.h"
 #include "support/bmp_writer.h"
 #include "support/gui_resources.h"
 #include "system/runtime.h"
@@ -105,22 +106,9 @@ TEST(TemporaryFileLoadTest, WhatStoodUnderTheNameIsReplacedNotWrittenThrough) {
   const std::string victim = NewBitmapOps::GetSpecialFolder(11) + "tarvik_bitmap_link_victim.bmp";
   const ByteSet victimBytes = Solid(3, 3, 1, 2, 3);
   const ByteSet ours = Solid(6, 2, 200, 100, 50);
-  struct Case {
-    const char* what;
-    bool (*plant)(const std::string& name, const std::string& target);
-  };
-  const Case cases[] = {
-      {"a file left behind", [](const std::string& name, const std::string& target) {
-         return CopyFileA(target.c_str(), name.c_str(), FALSE) != FALSE;
-       }},
-      {"a hard link to another file", [](const std::string& name, const std::string& target) {
-         return CreateHardLinkA(name.c_str(), target.c_str(), nullptr) != FALSE;
-       }},
-      {"a symbolic link to another file", [](const std::string& name, const std::string& target) {
-         return CreateSymbolicLinkA(name.c_str(), target.c_str(), 0) != FALSE;
-       }},
-  };
-  for (const Case& c : cases) {
+  const testsupport::PlantedName cases[] = {testsupport::kPlantedCopy, testsupport::kPlantedHardLink,
+                                              testsupport::kPlantedSymbolicLink};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteFileA(path.c_str());
     ASSERT_TRUE(WriteAll(victim, victimBytes));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/planted_names.h"
 #include "system/runtime.h"
 
 using namespace tarvik;
@@ -57,19 +58,8 @@ TEST(WriteBytesToFileTest, MakesOrReplacesTheFileWithTheBytes) {
 }
 
 TEST(WriteBytesToFileTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
-  struct Case {
-    const char* what;
-    bool (*plant)(const std::string& name, const std::string& target);
-  };
-  const Case cases[] = {
-      {"hard link", [](const std::string& name, const std::string& target) {
-         return CreateHardLinkA(name.c_str(), target.c_str(), nullptr) != FALSE;
-       }},
-      {"symbolic link", [](const std::string& name, const std::string& target) {
-         return CreateSymbolicLinkA(name.c_str(), target.c_str(), 0) != FALSE;
-       }},
-  };
-  for (const Case& c : cases) {
+  const testsupport::PlantedName cases[] = {testsupport::kPlantedHardLink, testsupport::kPlantedSymbolicLink};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string victim = FreeName("victim");
     const std::string path = FreeName("link");
