@@ -4,7 +4,6 @@
 #include "system/image_decode.h"
 
 #include <windows.h>
-#include <ole2.h>
 
 #include <gtest/gtest.h>
 
@@ -14,30 +13,22 @@
 
 #include "inspector/snapshot.h"
 #include "support/bmp_writer.h"
+#include "support/picture_decoding.h"
 #include "support/solid_window.h"
 #include "system/runtime.h"
 
 namespace tarvik {
 namespace {
 
-class ImageDecodeTest : public ::testing::Test {
+class ImageDecodeTest : public testsupport::PictureDecodingTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr))); }
-  void TearDown() override {
-    decoder_.reset();
-    OleUninitialize();
-  }
   // The pixels a picture box would show, or false.
   bool Shown(const ByteSet& bytes, int fitWidth, int fitHeight, DecodedImage& image) {
-    if (!decoder_) decoder_ = std::make_unique<PictureDecoder>();
-    if (!decoder_->Decode(bytes, fitWidth, fitHeight, image)) return false;
+    if (!Decode(bytes, fitWidth, fitHeight, image)) return false;
     EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height);
     ComposeOverWhite(image);
     return true;
   }
-
- private:
-  std::unique_ptr<PictureDecoder> decoder_;
 };
 
 // FNV-1a over the size and the shown pixels.

@@ -1,16 +1,15 @@
 // The program's pictures as linked into it: their kinds, sizes and depths, what they show
 // decoded, and Windows' own acceptance and drawing of every icon and cursor image.
 #include <windows.h>
-#include <ole2.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/picture_decoding.h"
 #include "system/handles.h"
 #include "system/image_decode.h"
 #include "system/runtime.h"
@@ -18,24 +17,7 @@
 namespace tarvik {
 namespace {
 
-ByteSet Resource(const char* name) { return LoadResourceBytes(name); }
-
-// The decoder needs COM on the thread, as the runtime's user-interface thread has it.
-class PictureResourcesTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr))); }
-  void TearDown() override {
-    decoder_.reset();
-    OleUninitialize();
-  }
-  bool Decode(const ByteSet& bytes, int fitWidth, int fitHeight, DecodedImage& out) {
-    if (!decoder_) decoder_ = std::make_unique<PictureDecoder>();
-    return decoder_->Decode(bytes, fitWidth, fitHeight, out);
-  }
-
- private:
-  std::unique_ptr<PictureDecoder> decoder_;
-};
+using PictureResourcesTest = testsupport::PictureDecodingTest;
 
 std::uint32_t U16(const ByteSet& b, std::size_t o) { return b[o] | (b[o + 1] << 8); }
 std::uint32_t U32(const ByteSet& b, std::size_t o) { return U16(b, o) | (U16(b, o + 2) << 16); }
@@ -113,7 +95,7 @@ const std::vector<PictureCase>& IconPictures() {
 TEST_F(PictureResourcesTest, IconsAndCursorHaveTheirSizesAndDepths) {
   for (const PictureCase& c : IconPictures()) {
     SCOPED_TRACE(c.name);
-    ByteSet file = Resource(c.name);
+    ByteSet file = LoadResourceBytes(c.name);
     ASSERT_FALSE(file.empty());
     std::vector<StoredImage> images = IconImages(file, c.type);
     ASSERT_EQ(images.size(), c.images.size());
@@ -142,7 +124,7 @@ TEST_F(PictureResourcesTest, IconsAndCursorHaveTheirSizesAndDepths) {
 TEST_F(PictureResourcesTest, WindowsAcceptsAndDrawsEveryImageAsItIsDecoded) {
   for (const PictureCase& c : IconPictures()) {
     SCOPED_TRACE(c.name);
-    ByteSet file = Resource(c.name);
+    ByteSet file = LoadResourceBytes(c.name);
     for (const StoredImage& image : IconImages(file, c.type)) {
       SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
       ByteSet data;
@@ -197,7 +179,7 @@ TEST_F(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   {
     SCOPED_TRACE("the probe cursor: a light-blue sight on a clear ground");
     DecodedImage cursor;
-    ASSERT_TRUE(Decode(Resource("DETECTOR_CURSOR"), 0, 0, cursor));
+    ASSERT_TRUE(Decode(LoadResourceBytes("DETECTOR_CURSOR"), 0, 0, cursor));
     auto at = [&](int x, int y) { return cursor.pixels[y * 32 + x]; };
     EXPECT_EQ(at(16, 16) >> 24, 255u) << "the hot spot is on the sight";
     std::uint32_t centre = at(16, 16);
@@ -213,7 +195,7 @@ TEST_F(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   }
   {
     SCOPED_TRACE("the handle picture: a palette PNG");
-    ByteSet png = Resource("PIC_WINDOW_HANDLE");
+    ByteSet png = LoadResourceBytes("PIC_WINDOW_HANDLE");
     ASSERT_TRUE(IsPng(png));
     EXPECT_EQ(U32Big(png, 16), 16u);
     EXPECT_EQ(U32Big(png, 20), 16u);
@@ -228,7 +210,7 @@ TEST_F(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   // Each icon picture is drawn on a clear ground and fills a good part of it.
   for (const PictureCase& c : IconPictures()) {
     SCOPED_TRACE(c.name);
-    ByteSet file = Resource(c.name);
+    ByteSet file = LoadResourceBytes(c.name);
     for (const Shape& shape : c.images) {
       DecodedImage image;
       ASSERT_TRUE(Decode(file, shape.width, shape.height, image));
