@@ -21,7 +21,7 @@ struct ControlInstance {
   int id = 0;
   int timerInterval = 0;
   int changeSuppress = 0;  // > 0 while the program itself writes an edit box
-  HCURSOR pointer = nullptr;  // owned; shown while the mouse is over the control
+  UniqueCursor pointer;  // shown while the mouse is over the control
   GdiObject<HFONT> font;
   WNDPROC previousProc = nullptr;
 };
@@ -46,7 +46,7 @@ struct State {
   WindowDescription descriptions[kWindowCount];
   bool described[kWindowCount] = {};
   std::map<Text, Handler> handlers;
-  WindowInstance* windows[kWindowCount] = {};
+  std::unique_ptr<WindowInstance> windows[kWindowCount];  // the open ones
   std::vector<void (*)()> exitRoutines;
   bool exitRan = false;
   HFONT defaultFont = nullptr;  // stock, not owned

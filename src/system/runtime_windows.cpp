@@ -20,7 +20,7 @@ const char* const kResourceNames[kWindowCount] = {"WIN_MAIN",           "WIN_TRA
 
 int OpenWindowCount() {
   int n = 0;
-  for (WindowInstance* w : Runtime().windows) n += w != nullptr;
+  for (const auto& w : Runtime().windows) n += w != nullptr;
   return n;
 }
 
@@ -209,7 +209,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETCURSOR:
       if (c->pointer && LOWORD(lp) == HTCLIENT) {
-        SetCursor(c->pointer);
+        SetCursor(c->pointer.get());
         return TRUE;
       }
       break;
@@ -244,12 +244,9 @@ void RestoreDisabled(WindowInstance& w) {
 void DestroyInstance(WindowInstance* w) {
   State& s = Runtime();
   RestoreDisabled(*w);
-  for (auto& c : w->controls) {
+  for (auto& c : w->controls)
     if (c->desc->kind == ControlKind::Timer && c->timerInterval > 0) KillTimer(w->hwnd, c->id);
-    if (c->pointer) DestroyCursor(c->pointer);
-  }
-  s.windows[static_cast<int>(w->id)] = nullptr;
-  delete w;
+  s.windows[static_cast<int>(w->id)].reset();
   if (OpenWindowCount() == 0) PostQuitMessage(0);
 }
 
@@ -379,13 +376,13 @@ State& Runtime() {
 
 WindowInstance* Instance(WindowId id) {
   const int i = static_cast<int>(id);
-  return (i >= 0 && i < kWindowCount) ? Runtime().windows[i] : nullptr;
+  return (i >= 0 && i < kWindowCount) ? Runtime().windows[i].get() : nullptr;
 }
 
 WindowInstance* InstanceOf(HWND hwnd) {
   if (!hwnd) return nullptr;
-  for (WindowInstance* w : Runtime().windows)
-    if (w && w->hwnd == hwnd) return w;
+  for (const auto& w : Runtime().windows)
+    if (w && w->hwnd == hwnd) return w.get();
   return nullptr;
 }
 
@@ -482,13 +479,14 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   State& s = Runtime();
   const int index = static_cast<int>(id);
   if (index < 0 || index >= kWindowCount || !s.described[index]) return false;
-  if (WindowInstance* open = s.windows[index]) {
+  if (WindowInstance* open = s.windows[index].get()) {
     if (IsIconic(open->hwnd)) ShowWindow(open->hwnd, SW_RESTORE);
     else SetForegroundWindow(open->hwnd);
     return true;
   }
   const WindowDescription& d = s.descriptions[index];
-  auto* w = new WindowInstance;
+  s.windows[index] = std::make_unique<WindowInstance>();
+  WindowInstance* w = s.windows[index].get();
   w->id = id;
   w->desc = &d;
   w->background.reset(CreateSolidBrush(ToColorRef(d.backColor)));
@@ -500,12 +498,10 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   const int y = (GetSystemMetrics(SM_CYSCREEN) - d.height) / 2;
   DWORD exStyle = d.topmost ? WS_EX_TOPMOST : 0;
   if (d.taskbar) exStyle |= WS_EX_APPWINDOW;
-  s.windows[index] = w;
   w->hwnd = CreateWindowExA(exStyle, kFrameClass, d.caption.c_str(), FrameStyle(d), x, y, d.width, d.height,
                             ownerHwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w->hwnd) {
-    s.windows[index] = nullptr;
-    delete w;
+    s.windows[index].reset();
     return false;
   }
   HWND hwnd = w->hwnd;
