@@ -67,9 +67,12 @@ TEST(BitmapPaletteTest, EntriesAreStoredBlueFirstWithAZeroFourthByte) {
   };
   const Case cases[] = {
       {"mono", 0, 0x00, 0x00, 0x00},   {"mono", 1, 0xFF, 0xFF, 0xFF},
-      {"vga", 0, 0x00, 0x00, 0x00},    {"vga", 1, 0x80, 0x00, 0x00},    {"vga", 4, 0x00, 0x00, 0x80},
+      // the whole 16-colour palette
+      {"vga", 0, 0x00, 0x00, 0x00},    {"vga", 1, 0x80, 0x00, 0x00},    {"vga", 2, 0x00, 0x80, 0x00},
+      {"vga", 3, 0x80, 0x80, 0x00},    {"vga", 4, 0x00, 0x00, 0x80},    {"vga", 5, 0x80, 0x00, 0x80},
       {"vga", 6, 0x00, 0x80, 0x80},    {"vga", 7, 0x80, 0x80, 0x80},    {"vga", 8, 0xC0, 0xC0, 0xC0},
-      {"vga", 9, 0xFF, 0x00, 0x00},    {"vga", 12, 0x00, 0x00, 0xFF},   {"vga", 14, 0x00, 0xFF, 0xFF},
+      {"vga", 9, 0xFF, 0x00, 0x00},    {"vga", 10, 0x00, 0xFF, 0x00},   {"vga", 11, 0xFF, 0xFF, 0x00},
+      {"vga", 12, 0x00, 0x00, 0xFF},   {"vga", 13, 0xFF, 0x00, 0xFF},   {"vga", 14, 0x00, 0xFF, 0xFF},
       {"vga", 15, 0xFF, 0xFF, 0xFF},
       // the fixed low colours of the 256-colour palette
       {"cube", 0, 0x00, 0x00, 0x00},   {"cube", 1, 0x80, 0x00, 0x00},   {"cube", 2, 0x00, 0x80, 0x00},
@@ -129,6 +132,9 @@ TEST(BitmapObjectTest, ClearReleasesTheImageAndKeepsAScreenDc) {
   ASSERT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(section));
   ASSERT_NE(nullptr, object->DibBits());
   ASSERT_NE(nullptr, object->PreviousObject());
+  // Pixels written since the last read are forgotten with the image.
+  ASSERT_TRUE(object->SetPixelColor(1, 1, RGB(1, 2, 3)));
+  ASSERT_TRUE(object->PixelsDirty());
 
   object->Clear();
   EXPECT_EQ(0u, GetObjectType(memory));
