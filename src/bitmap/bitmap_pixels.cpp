@@ -3,21 +3,11 @@
 #include <climits>
 #include <cstring>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 
 namespace tarvik {
-
-namespace {
-
-// The description GetDIBits and SetDIBitsToDevice share, with room for the colour table
-// GetDIBits writes for 1, 4 and 8 bits.
-struct DrawingInfo {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
-
-}  // namespace
 
 void NewBitmapOps::RefreshPixels() {
   if (!pixelsDirty_) return;
@@ -80,7 +70,9 @@ bool NewBitmapOps::CopyToClipboard() {
 bool NewBitmapOps::DrawToWindow(HWND window) {
   BITMAP description{};
   if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
-  DrawingInfo info;
+  // Shared by GetDIBits and SetDIBitsToDevice, with room for the colour table GetDIBits
+  // writes for 1, 4 and 8 bits.
+  DibInfo info;
   std::memset(&info, 0, sizeof info);
   info.header.biSize = sizeof info.header;
   info.header.biWidth = description.bmWidth;

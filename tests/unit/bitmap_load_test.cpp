@@ -129,6 +129,12 @@ TEST(LoadFromBmpBytesTest, RefusesInputThatDoesNotHoldTheImageItNames) {
     PutLe(bytes, offset, value, length);
     return bytes;
   };
+  // One pixel at 32 bits: 58 bytes.
+  auto onePixelWith = [](std::size_t offset, std::uint32_t value) {
+    ByteSet bytes = MakeBmpFile(1, 1, 32, PatternByte);
+    PutLe(bytes, offset, value, 4);
+    return bytes;
+  };
   struct Case {
     const char* what;
     ByteSet bytes;
@@ -151,6 +157,12 @@ TEST(LoadFromBmpBytesTest, RefusesInputThatDoesNotHoldTheImageItNames) {
       {"negative height", with(22, 0xFFFF0002, 4)},
       {"two planes", with(26, 2, 2)},
       {"8 bits without the palette", with(28, 8, 2)},
+      // Sizes whose 32-bit products wrap to the few bytes there are.
+      {"width wrapping the row", onePixelWith(18, 0x40000001)},
+      {"height wrapping the rows", onePixelWith(22, 0x40000001)},
+      // An info header longer than all the bytes after the file header.
+      {"info header of 1 GB", with(14, 0x40000000, 4)},
+      {"info header one byte too long", with(14, 65, 4)},
   };
   // A huge image named by a few bytes is refused before anything is made for it.
   ByteSet huge = good;
@@ -404,6 +416,17 @@ TEST(AttachBitmapTest, TakesTheBitmapOverAndKeepsTheBytesAsGiven) {
   // The object owns the bitmap now.
   object->Clear();
   EXPECT_EQ(0u, GetObjectType(bitmap));
+}
+
+TEST(AttachBitmapTest, TheObjectsOwnBytesCanBeGivenBack) {
+  auto object = NewBitmapOps::Make();
+  ASSERT_TRUE(object->LoadFromBmpBytes(MakeBmpFile(3, 2, 24, PatternByte)));
+  const ByteSet own = object->PackedDib();
+  HBITMAP bitmap = testsupport::MakeColourBitmap(3, 2, [](int, int) { return 0x0000FFu; });
+  object->AttachBitmap(bitmap, nullptr, object->PackedDib());
+  EXPECT_EQ(own, object->PackedDib());
+  EXPECT_EQ(bitmap, object->GetBitmapHandle());
+  EXPECT_EQ(RGB(0, 0, 255), object->GetPixelColor(2, 1));
 }
 
 TEST(AttachBitmapTest, NothingToAttachLeavesNothingBehind) {
