@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 #include "system/runtime_internal.h"
 
@@ -200,10 +201,21 @@ void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {
   RECT rc;
   GetClientRect(picture, &rc);
   DecodedImage img;
-  if (!bytes.empty() && DecodeImage(bytes, rc.right, rc.bottom, img) && img.width > 0 && img.height > 0) {
+  bool shown = false;
+  {
+    // A picture too large for the memory left is shown as none, as one that cannot be
+    // read, rather than ending the program.
+    FallibleAllocations fallible;
+    try {
+      shown = !bytes.empty() && DecodeImage(bytes, rc.right, rc.bottom, img) && img.width > 0 && img.height > 0;
+      if (shown) p->pixels.resize(img.pixels.size());
+    } catch (const std::bad_alloc&) {
+      shown = false;
+    }
+  }
+  if (shown) {
     p->width = img.width;
     p->height = img.height;
-    p->pixels.resize(img.pixels.size());
     for (std::size_t i = 0; i < img.pixels.size(); ++i) {
       const std::uint32_t s = img.pixels[i];
       const std::uint32_t a = s >> 24;

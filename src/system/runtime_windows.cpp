@@ -457,6 +457,7 @@ using namespace rt;
 void RuntimeStartup(const HandlerBinding* bindings, int count) {
   State& s = Runtime();
   if (!s.started) {
+    InstallAllocationFailureHandler();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     OleInitialize(nullptr);
