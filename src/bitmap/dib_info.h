@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace tarvik {
 
@@ -23,5 +24,18 @@ struct DibInfo {
   BITMAPINFOHEADER header;
   RGBQUAD colours[256];
 };
+
+// An uncompressed, bottom-up description of that size and depth, its colour table zero.
+inline DibInfo DescribeDib(LONG width, LONG height, WORD bitCount) {
+  DibInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = width;
+  info.header.biHeight = height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = bitCount;
+  info.header.biCompression = BI_RGB;
+  return info;
+}
 
 }  // namespace tarvik

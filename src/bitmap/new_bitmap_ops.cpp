@@ -155,14 +155,7 @@ void NewBitmapOps::CopySectionInto(NewBitmapOps& copy) {
   int bitCount = bitmap.bmBitsPixel * bitmap.bmPlanes;
   if (!IsSupportedBitCount(bitCount)) bitCount = 32;
 
-  DibInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = bitmap.bmWidth;
-  info.header.biHeight = bitmap.bmHeight;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(bitCount);
-  info.header.biCompression = BI_RGB;
+  DibInfo info = DescribeDib(bitmap.bmWidth, bitmap.bmHeight, static_cast<WORD>(bitCount));
   const std::int32_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
   // The colours the source's indices stand for: its section's own table, or for a
   // device bitmap the class's palette of that depth.

@@ -113,7 +113,7 @@ TEST(ProgramExit, FatalErrorShowsItsBoxAndEndsWithMinusOneWithoutExitRoutines) {
   const Case cases[] = {
       {"fatal", "运行时出错!\r\n\r\n错误代码：7\r\n\r\n错误信息：测试用的错误"},
       // A failed allocation anywhere is the same fatal error, never an uncaught exception,
-      // also when no memory at all is left for the box.
+      // also when the allocator gives nothing more.
       {"huge", "运行时出错!\r\n\r\n错误信息：内存不足"},
       {"exhausted", "运行时出错!\r\n\r\n错误信息：内存不足"},
   };
