@@ -32,7 +32,8 @@ std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
 // overflow.
 std::int64_t PackedLength(std::int64_t width, std::int64_t height, int bitCount) {
   const std::int64_t stride = ((width * bitCount + 31) / 32) * 4;
-  return kInfoHeaderBytes + 4 * static_cast<std::int64_t>(ColourTableEntries(static_cast<std::uint32_t>(bitCount))) + stride * height;
+  const std::int64_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  return kInfoHeaderBytes + 4 * entries + stride * height;
 }
 
 // The bytes of the pixel area that a packed header names, counted in 64 bits so that
