@@ -68,7 +68,8 @@ void RunExitRoutines();
 // From RuntimeStartup on, an allocation that fails anywhere in the program is the fatal
 // runtime error "内存不足" (never an uncaught exception). Within the scope of one of these,
 // a failed allocation on this thread throws std::bad_alloc instead, for code that tries a
-// large allocation on purpose and goes on without it.
+// large allocation on purpose and goes on without it. The nothrow forms of new give
+// nullptr, as always.
 class FallibleAllocations {
  public:
   FallibleAllocations();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "system/runtime.h"
 #include "system/runtime_internal.h"
 
 namespace tarvik {
@@ -54,3 +55,23 @@ FallibleAllocations::FallibleAllocations() { rt::SetFallibleDepth(rt::FallibleDe
 FallibleAllocations::~FallibleAllocations() { rt::SetFallibleDepth(rt::FallibleDepth() - 1); }
 
 }  // namespace tarvik
+
+// The nothrow forms are how code asks for a block it can go on without: they give
+// nullptr when it cannot be had, never the fatal error.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  tarvik::FallibleAllocations fallible;
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  tarvik::FallibleAllocations fallible;
+  try {
+    return ::operator new[](size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

@@ -136,10 +136,13 @@ TEST(ProgramExit, FatalErrorShowsItsBoxAndEndsWithMinusOneWithoutExitRoutines) {
   }
 }
 
-TEST(ProgramExit, APictureWithoutMemoryLeftForItIsLeftOutAndTheProgramGoesOn) {
-  // The picture box tries the picture's memory on purpose and does without it.
-  const std::string marker = MarkerPath("tarvik_picture_marker.txt");
-  Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" picture \"" + marker + "\"");
-  ASSERT_TRUE(probe.ok);
-  EXPECT_EQ(4u, probe.WaitExit(15000)) << "not the fatal error box";
+TEST(ProgramExit, AllocationsMadeToGoWithoutFailAndTheProgramGoesOn) {
+  // The picture box tries a picture's memory and does without it; the nothrow form of
+  // new gives nothing. Neither is the fatal error box.
+  for (const char* mode : {"picture", "nothrow"}) {
+    const std::string marker = MarkerPath("tarvik_fallback_marker.txt");
+    Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" " + mode + " \"" + marker + "\"");
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(4u, probe.WaitExit(15000)) << mode;
+  }
 }

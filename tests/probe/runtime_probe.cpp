@@ -8,6 +8,8 @@
 //                                nothing more, as when every byte has been taken
 //   runtime_probe picture MARKER a picture given to a picture box when nothing is left
 //                                for it; the program goes on without it (exit code 4)
+//   runtime_probe nothrow MARKER a huge allocation in the nothrow form, which gives
+//                                nothing (exit code 4)
 #include <windows.h>
 
 #include <algorithm>
@@ -78,6 +80,10 @@ int main(int argc, char** argv) {
     tarvik::SetControlPicture(tarvik::mainwin::Preview, bmp);
     g_nothingLeft = false;
     return 4;
+  }
+  if (mode == "nothrow") {
+    g_kept = new (std::nothrow) char[g_hugeSize];
+    return g_kept ? 6 : 4;
   }
   if (mode == "exhausted") {
     g_nothingLeft = true;
