@@ -74,6 +74,11 @@ void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* ev
 bool PreTranslate(MSG& msg);
 void DispatchOne(MSG& msg);
 
+// Makes every failed allocation the fatal runtime error and sets memory aside for its box.
+void InstallAllocationFailureHandler();
+// Gives back the memory set aside, just before the fatal error box is made.
+void ReleaseMemoryReserve();
+
 // Control window classes of the runtime (picture box, transparent label).
 void RegisterControlClasses();
 extern const char kPictureClass[];

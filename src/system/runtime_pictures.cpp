@@ -201,7 +201,14 @@ void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {
   RECT rc;
   GetClientRect(picture, &rc);
   DecodedImage img;
-  if (sharedDecoder && sharedDecoder->Decode(bytes, rc.right, rc.bottom, img)) {
+  bool decoded = false;
+  if (sharedDecoder) {
+    // The decoder tries a picture's memory and does without a picture too large for the
+    // memory left, as without one it cannot read, rather than ending the program.
+    FallibleAllocations fallible;
+    decoded = sharedDecoder->Decode(bytes, rc.right, rc.bottom, img);
+  }
+  if (decoded) {
     ComposeOverWhite(img);
     p->width = img.width;
     p->height = img.height;

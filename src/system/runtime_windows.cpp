@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <algorithm>
+
 #include "system/runtime_internal.h"
 
 namespace tarvik {
@@ -352,6 +354,21 @@ void RegisterFrameClass() {
   RegisterClassExA(&wc);
 }
 
+// Centres the window from the outer rectangle it really has, once it exists: the system
+// may have made it narrower than its description (a window is never made wider than the
+// screen and its frame). What is still larger than the screen is brought within it, so
+// that no edge of the window lies off the screen.
+void CentreOnScreen(HWND hwnd) {
+  RECT outer{};
+  if (!GetWindowRect(hwnd, &outer)) return;
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int width = std::min<int>(outer.right - outer.left, screenWidth);
+  const int height = std::min<int>(outer.bottom - outer.top, screenHeight);
+  SetWindowPos(hwnd, nullptr, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Moves the focus to the next (or previous) tab-stop control of the window.
 void MoveFocus(WindowInstance& w, HWND from, bool backwards) {
   std::vector<HWND> stops;
@@ -437,6 +454,7 @@ using namespace rt;
 void RuntimeStartup(const HandlerBinding* bindings, int count) {
   State& s = Runtime();
   if (!s.started) {
+    InstallAllocationFailureHandler();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     OleInitialize(nullptr);
@@ -494,17 +512,16 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   if (owner) {
     if (WindowInstance* o = Instance(*owner)) ownerHwnd = o->hwnd;
   }
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - d.width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - d.height) / 2;
   DWORD exStyle = d.topmost ? WS_EX_TOPMOST : 0;
   if (d.taskbar) exStyle |= WS_EX_APPWINDOW;
-  w->hwnd = CreateWindowExA(exStyle, kFrameClass, d.caption.c_str(), FrameStyle(d), x, y, d.width, d.height,
+  w->hwnd = CreateWindowExA(exStyle, kFrameClass, d.caption.c_str(), FrameStyle(d), 0, 0, d.width, d.height,
                             ownerHwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w->hwnd) {
     s.windows[index].reset();
     return false;
   }
   HWND hwnd = w->hwnd;
+  CentreOnScreen(hwnd);
   if (!d.icon.empty()) {
     // An ICON resource of the program, by name or number.
     const int number = TextToInt(d.icon);
