@@ -112,8 +112,8 @@ class VersionTextsOfFiles {
   std::map<Text, VersionTexts> files_;
 };
 
-// The list is not drawn while rows go in: a list view that redraws after every row
-// spends a quarter of the fill on it. The window may be gone by the end of the fill.
+// The list is not drawn while rows go out and in: a list view that redraws after every
+// row spends a quarter of the fill on it. The window may be gone by the end of the fill.
 class RedrawOff {
  public:
   explicit RedrawOff(HWND list) : list_(list) { SendMessageA(list_, WM_SETREDRAW, FALSE, 0); }
@@ -222,9 +222,9 @@ std::int32_t ThreadCountOfProcess(const Text& processIdOrName) {
 void FillProcessList() {
   const Ctl& list = procwin::ProcessList;
   const std::uint32_t fill = ++g_fillGeneration;
+  RedrawOff quiet(ControlHandle(list));
   ListViewDeleteAllItems(list);
   g_rowCreationTimes.clear();
-  RedrawOff quiet(ControlHandle(list));
   std::vector<ProcessEntry> entries;
   QueryProcessEntries(entries);
   FirstWindows windows;

@@ -38,6 +38,10 @@ constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L
 // Processes may start between the size query and the data query; a few larger tries
 // cover that without looping for ever on a system that keeps refusing.
 constexpr int kQueryAttempts = 8;
+// A size query costs the system as much as the data query (it assembles the whole list
+// either way), so the entries are asked for at once with a buffer that holds the
+// processes of most systems; a larger list is asked for again.
+constexpr ULONG kEntriesFirstSize = 256 * 1024;
 
 LONG NTAPI QuerySystem(ULONG infoClass, void* buffer, ULONG length, ULONG* returned) {
   return NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(infoClass), buffer, length, returned);
@@ -66,7 +70,9 @@ Text WorkingSetOfProcess(std::int32_t processId) {
   return WorkingSetTextOf(counters.WorkingSetSize);
 }
 
-std::uint64_t CreationTimeOfEntry(const ProcessEntryHead& e) { return static_cast<std::uint64_t>(e.CreateTime.QuadPart); }
+std::uint64_t CreationTimeOfEntry(const ProcessEntryHead& e) {
+  return static_cast<std::uint64_t>(e.CreateTime.QuadPart);
+}
 
 // The fields the entry itself holds.
 void ReadEntryFields(const ProcessEntryHead& e, char (&nameBuffer)[512], ProcessRecord& r) {
@@ -104,10 +110,11 @@ void WalkEntries(const void* buffer, std::size_t size, Visit visit) {
 }
 
 // The system's process information in 8-byte units, which keep the entries' 64-bit
-// fields aligned; false when the system refuses it.
-bool QueryProcessInformation(SystemInformationQuery query, std::vector<ULONGLONG>& buffer) {
-  ULONG size = 0;
-  query(kSystemProcessInformation, nullptr, 0, &size);
+// fields aligned; false when the system refuses it. The first data query gets a buffer of
+// firstSize bytes, or of the size that a size query gives when firstSize is 0.
+bool QueryProcessInformation(SystemInformationQuery query, ULONG firstSize, std::vector<ULONGLONG>& buffer) {
+  ULONG size = firstSize;
+  if (size == 0) query(kSystemProcessInformation, nullptr, 0, &size);
   for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
     buffer.assign((static_cast<std::size_t>(size) + 7) / 8, 0);
     ULONG returned = 0;
@@ -230,7 +237,7 @@ int ReadProcessEntries(const void* buffer, std::size_t size, std::vector<Process
 int QueryProcessRecordsWith(SystemInformationQuery query, std::vector<ProcessRecord>& records) {
   std::vector<ProcessRecord>().swap(records);
   std::vector<ULONGLONG> buffer;
-  if (!QueryProcessInformation(query, buffer)) return 0;
+  if (!QueryProcessInformation(query, 0, buffer)) return 0;
   return ReadProcessRecords(buffer.data(), buffer.size() * 8, records);
 }
 
@@ -241,7 +248,7 @@ int QueryProcessRecords(std::vector<ProcessRecord>& records) {
 int QueryProcessEntries(std::vector<ProcessEntry>& entries) {
   std::vector<ProcessEntry>().swap(entries);
   std::vector<ULONGLONG> buffer;
-  if (!QueryProcessInformation(QuerySystem, buffer)) return 0;
+  if (!QueryProcessInformation(QuerySystem, kEntriesFirstSize, buffer)) return 0;
   return ReadProcessEntries(buffer.data(), buffer.size() * 8, entries);
 }
 

@@ -198,6 +198,7 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
 }
 
 TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspendedNorEnded) {
+  ThreadEndWatch watch;
   Select(GetCurrentProcessId());
   const Ctl& list = procwin::ThreadList;
   WhileModal modal(

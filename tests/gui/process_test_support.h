@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -183,6 +184,35 @@ class PostedCall {
   bool ran_ = false;
 };
 
+// Ends the test program with a failure code when this thread is ended before the watch
+// does: a test whose thread is ended by force would otherwise stop without a word, and
+// with the exit code of whatever thread ends last.
+class ThreadEndWatch {
+ public:
+  ThreadEndWatch()
+      : thread_(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId())),
+        done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        watcher_([this] {
+          HANDLE waits[2] = {done_, thread_};
+          if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+          std::fputs("the test's own thread was ended\n", stderr);
+          TerminateProcess(GetCurrentProcess(), 3);
+        }) {}
+  ~ThreadEndWatch() {
+    SetEvent(done_);
+    watcher_.join();
+    CloseHandle(done_);
+    CloseHandle(thread_);
+  }
+  ThreadEndWatch(const ThreadEndWatch&) = delete;
+  ThreadEndWatch& operator=(const ThreadEndWatch&) = delete;
+
+ private:
+  HANDLE thread_;
+  HANDLE done_;
+  std::thread watcher_;
+};
+
 // Gives the process only the rights named (for everyone), as a process of another user
 // or a protected one would: an action that asks for more is refused.
 inline bool RestrictProcessRights(HANDLE process, DWORD rights) {
@@ -191,7 +221,8 @@ inline bool RestrictProcessRights(HANDLE process, DWORD rights) {
   SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
   PSID everyone = nullptr;
   if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return false;
-  const bool built = InitializeAcl(acl, sizeof buffer, ACL_REVISION) && AddAccessAllowedAce(acl, ACL_REVISION, rights, everyone);
+  const bool built =
+      InitializeAcl(acl, sizeof buffer, ACL_REVISION) && AddAccessAllowedAce(acl, ACL_REVISION, rights, everyone);
   const bool set = built && SetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                             acl, nullptr) == ERROR_SUCCESS;
   FreeSid(everyone);
