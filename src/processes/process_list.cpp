@@ -104,7 +104,9 @@ class VersionTextsOfFiles {
     const auto known = files_.find(path);
     if (known != files_.end()) return known->second;
     ReadFileVersionInfo(path, version_);
-    return files_[path] = VersionTexts{version_[4], version_[2], version_[8]};
+    return files_[path] = VersionTexts{version_[FileVersionInfo::kCompanyName],
+                                       version_[FileVersionInfo::kFileDescription],
+                                       version_[FileVersionInfo::kProductName]};
   }
 
  private:

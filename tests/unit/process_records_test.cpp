@@ -192,6 +192,30 @@ TEST(ProcessRecordWalk, EntriesHoldOnlyWhatTheEntryHoldsAndTheCreationTime) {
   EXPECT_EQ(0x01D9000000000001ull, entries[1].creationTime);
 }
 
+TEST(ProcessRecordQuery, FirstModulePathIsTheFirstEntryOfAModuleSnapshot) {
+  auto snapshotPath = [](DWORD pid) {
+    HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    MODULEENTRY32 m{};
+    m.dwSize = sizeof m;
+    const bool read = s != INVALID_HANDLE_VALUE && Module32First(s, &m);
+    if (s != INVALID_HANDLE_VALUE) CloseHandle(s);
+    return read ? Text(m.szExePath) : Text();
+  };
+  HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  int compared = 0;
+  for (BOOL more = Process32First(s, &e); more; more = Process32Next(s, &e)) {
+    const Text expected = snapshotPath(e.th32ProcessID);
+    if (expected.empty()) continue;  // a process that is starting or ending
+    EXPECT_EQ(expected, FirstModulePathOfProcess(static_cast<std::int32_t>(e.th32ProcessID))) << e.szExeFile;
+    ++compared;
+  }
+  CloseHandle(s);
+  EXPECT_GE(compared, 2);
+  EXPECT_EQ(snapshotPath(0), FirstModulePathOfProcess(0));  // process 0: the calling one
+}
+
 TEST(ProcessRecordQuery, EntriesCarryTheCreationTimeThatTheProcessReports) {
   std::vector<ProcessEntry> entries;
   ASSERT_GT(QueryProcessEntries(entries), 0);
