@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kSizes[] = {10, 30, 60};
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr int kColumns = 13;
 
 double Now() {
