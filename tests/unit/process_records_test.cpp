@@ -206,9 +206,12 @@ TEST(ProcessRecordQuery, FirstModulePathIsTheFirstEntryOfAModuleSnapshot) {
   e.dwSize = sizeof e;
   int compared = 0;
   for (BOOL more = Process32First(s, &e); more; more = Process32Next(s, &e)) {
-    const Text expected = snapshotPath(e.th32ProcessID);
-    if (expected.empty()) continue;  // a process that is starting or ending
-    EXPECT_EQ(expected, FirstModulePathOfProcess(static_cast<std::int32_t>(e.th32ProcessID))) << e.szExeFile;
+    // Other programs start and end meanwhile: a process is compared only when two
+    // snapshots around the read agree.
+    const Text before = snapshotPath(e.th32ProcessID);
+    const Text path = FirstModulePathOfProcess(static_cast<std::int32_t>(e.th32ProcessID));
+    if (before.empty() || before != snapshotPath(e.th32ProcessID)) continue;
+    EXPECT_EQ(before, path) << e.szExeFile;
     ++compared;
   }
   CloseHandle(s);
