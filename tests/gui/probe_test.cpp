@@ -32,6 +32,8 @@ COLORREF ScreenPixel(int x, int y) {
   return GetPixel(screen.get(), x, y);
 }
 
+Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
+
 class ProbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,6 +155,54 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_NE(std::string::npos, ListViewGetItemText(mainwin::WindowList, 0, 7).find("fixture.exe"));
   // The release repainted the screen: the frame is gone.
   EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == RGB(0, 128, 255); }, 2000));
+}
+
+TEST_F(ProbeTest, AClickQuickerThanTheFirstTickStartsNoDrag) {
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND target = fx.window("top");
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  SetWindowPos(target, HWND_TOPMOST, 20, 20, 200, 120, SWP_NOACTIVATE);
+  SetForegroundWindow(WindowHandle(WindowId::Main));
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT onProbe = testsupport::CentreOf(probe);
+  // Inspected beforehand: a window that is under the cursor at no point.
+  const Text inspected = HandleText(WindowHandle(WindowId::Main));
+  const auto dragging = [probe] { return GetCapture() == probe || GetTimerInterval(mainwin::DetectorTimer) != 0; };
+  // Both buttons events reach the system in one go, before the press is handled: the
+  // release is already waiting when the press processes messages.
+  const struct {
+    const char* name;
+    POINT releaseAt;
+    bool releaseOnProbe;
+  } cases[] = {{"released on the probe", onProbe, true}, {"released over another program", {120, 80}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetControlText(mainwin::HandleEdit, inspected);
+    const Text processName = ListViewGetItemText(mainwin::WindowList, 0, 5);
+    ASSERT_FALSE(processName.empty());
+    ListViewSetItemText(mainwin::WindowList, 0, 5, "marker");
+    testsupport::MoveMouseTo(onProbe.x, onProbe.y);
+    ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(onProbe) == probe; }));
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dx = static_cast<LONG>((c.releaseAt.x * 65535.0) / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+    in[1].mi.dy = static_cast<LONG>((c.releaseAt.y * 65535.0) / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+    in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(3u, SendInput(3, in, sizeof(INPUT)));
+    if (c.releaseOnProbe) {
+      // The release ran: it filled the process cells again.
+      ASSERT_TRUE(PumpUntil([&] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == processName; }));
+    }
+    // No drag is left behind: neither the capture nor the timer, and the box keeps the
+    // window it had although the cursor rests on another.
+    EXPECT_FALSE(PumpUntil(dragging, 500));
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ(0, GetTimerInterval(mainwin::DetectorTimer));
+    EXPECT_EQ(inspected, GetControlText(mainwin::HandleEdit));
+  }
 }
 
 TEST_F(ProbeTest, TenThousandFramesLeaveObjectCountsWhereTheyWere) {
