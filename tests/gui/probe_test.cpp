@@ -34,6 +34,40 @@ COLORREF ScreenPixel(int x, int y) {
 
 Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
 
+// The fixture's "single" window: 200 x 120 at (100, 100), painted (0, 128, 255).
+constexpr COLORREF kSingleColour = RGB(0, 128, 255);
+
+// Holds the thread that paints a window of another program once its paint shows on
+// the screen. A not-XOR frame drawn twice restores the screen only if nothing repaints
+// the pixels in between; the window's own paint, or a flush of it, comes whenever its
+// thread gets to it, which on a loaded machine can be in the middle of the test.
+class PaintedAndHeld {
+ public:
+  explicit PaintedAndHeld(HWND window) {
+    RECT rc{};
+    GetWindowRect(window, &rc);
+    painted_ = PumpUntil([&] {
+      for (const POINT p : {POINT{rc.left + 1, rc.top + 1}, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2},
+                            POINT{rc.right - 2, rc.bottom - 2}})
+        if (ScreenPixel(p.x, p.y) != kSingleColour) return false;
+      return true;
+    });
+    thread_.reset(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr)));
+    held_ = thread_ && SuspendThread(thread_.get()) != static_cast<DWORD>(-1);
+  }
+  ~PaintedAndHeld() {
+    if (held_) ResumeThread(thread_.get());
+  }
+  PaintedAndHeld(const PaintedAndHeld&) = delete;
+  PaintedAndHeld& operator=(const PaintedAndHeld&) = delete;
+  bool ready() const { return painted_ && held_; }
+
+ private:
+  UniqueHandle thread_;
+  bool painted_ = false;
+  bool held_ = false;
+};
+
 class ProbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,20 +85,20 @@ class ProbeTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ProbeTest, FrameDrawnTwiceRestoresTheScreen) {
-  testsupport::FixtureProcess fx("single");  // 200 x 120 at (100, 100), painted (0, 128, 255)
+  testsupport::FixtureProcess fx("single");
   ASSERT_TRUE(fx.ready());
   HWND top = fx.window("top");
-  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-  PumpFor(100);
+  PaintedAndHeld still(top);
+  ASSERT_TRUE(still.ready());
   const RECT area{90, 90, 310, 230};
   const std::vector<COLORREF> before = Grab(area);
   DrawWindowFrame(top, 5, {}, false);
   // The outline lies on the window's edge; its interior is untouched.
   const COLORREF edge = ScreenPixel(101, 150);
-  EXPECT_NE(RGB(0, 128, 255), edge);
-  EXPECT_EQ(RGB(0, 128, 255), ScreenPixel(200, 160));
+  EXPECT_NE(kSingleColour, edge);
+  EXPECT_EQ(kSingleColour, ScreenPixel(200, 160));
   // Not-XOR of pure red over (0, 128, 255): NOT(FF0000 ^ FF8000 in BGR) ...
-  EXPECT_EQ(RGB(0, 128, 255) ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
+  EXPECT_EQ(kSingleColour ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
   DrawWindowFrame(top, 5, {}, false);
   EXPECT_EQ(before, Grab(area));
 }
@@ -73,14 +107,14 @@ TEST_F(ProbeTest, FrameDefaultsAndBlinkLeaveTheScreenAsItWas) {
   testsupport::FixtureProcess fx("single");
   ASSERT_TRUE(fx.ready());
   HWND top = fx.window("top");
-  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-  PumpFor(100);
+  PaintedAndHeld still(top);
+  ASSERT_TRUE(still.ready());
   const RECT area{90, 90, 310, 230};
   const std::vector<COLORREF> before = Grab(area);
   // Width 0 is 3 pixels, colour 0 is red: the fourth pixel in from the edge is clean.
   DrawWindowFrame(top, 0, 0, false);
-  EXPECT_NE(RGB(0, 128, 255), ScreenPixel(100, 150));
-  EXPECT_EQ(RGB(0, 128, 255), ScreenPixel(103, 150));
+  EXPECT_NE(kSingleColour, ScreenPixel(100, 150));
+  EXPECT_EQ(kSingleColour, ScreenPixel(103, 150));
   DrawWindowFrame(top, 0, 0, false);
   const DWORD start = GetTickCount();
   DrawWindowFrame(top, 5, {}, true);
@@ -143,7 +177,7 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_EQ("FixtureTop", ListViewGetItemText(mainwin::WindowList, 0, 3));
   EXPECT_FALSE(WindowSnapshotBmp.empty());
   // The frame stands on the screen around it while the button is held.
-  EXPECT_NE(RGB(0, 128, 255), ScreenPixel(21, 60));
+  EXPECT_NE(kSingleColour, ScreenPixel(21, 60));
   // Resting on the same window changes nothing: the list is not refilled.
   ListViewSetItemText(mainwin::WindowList, 0, 2, "marker");
   PumpFor(100);
@@ -154,7 +188,7 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_TRUE(PumpUntil([] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == "fixture.exe"; }));
   EXPECT_NE(std::string::npos, ListViewGetItemText(mainwin::WindowList, 0, 7).find("fixture.exe"));
   // The release repainted the screen: the frame is gone.
-  EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == RGB(0, 128, 255); }, 2000));
+  EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == kSingleColour; }, 2000));
 }
 
 TEST_F(ProbeTest, AClickQuickerThanTheFirstTickStartsNoDrag) {
