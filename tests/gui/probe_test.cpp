@@ -1,7 +1,9 @@
 // The probe: a real drag from the probe picture over another program's windows, the
-// frame on the screen, and the message-pumping wait.
+// window under the cursor, the frame on the screen, and the message-pumping wait.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
@@ -30,6 +32,28 @@ std::vector<COLORREF> Grab(const RECT& r) {
 COLORREF ScreenPixel(int x, int y) {
   WindowDc screen(nullptr);
   return GetPixel(screen.get(), x, y);
+}
+
+// Moves the mouse with real input and waits until the cursor has stayed there for a
+// while: under Wine the system rereads the pointer once it has been still for 100 ms,
+// and for a moment may find it where it was before the move.
+void RestCursorAt(POINT at) {
+  testsupport::MoveMouseTo(at.x, at.y);
+  DWORD since = GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT pt{};
+    GetCursorPos(&pt);
+    if (pt.x != at.x || pt.y != at.y) since = GetTickCount();
+    return GetTickCount() - since >= 300;
+  }));
+}
+
+// A window of the fixture above every other, and its rectangle.
+RECT OnTop(HWND window) {
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT rc{};
+  GetWindowRect(window, &rc);
+  return rc;
 }
 
 Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
@@ -237,6 +261,103 @@ TEST_F(ProbeTest, AClickQuickerThanTheFirstTickStartsNoDrag) {
     EXPECT_EQ(0, GetTimerInterval(mainwin::DetectorTimer));
     EXPECT_EQ(inspected, GetControlText(mainwin::HandleEdit));
   }
+}
+
+TEST_F(ProbeTest, WindowUnderCursorTakesTheSmallestVisibleWindowAtThePoint) {
+  testsupport::FixtureProcess fx("siblings", {"10"});
+  ASSERT_TRUE(fx.ready());
+  const RECT rc = OnTop(fx.window("parent"));
+  const struct {
+    const char* why;
+    int x, y;
+    const char* expected;
+  } cases[] = {
+      {"inner is the smallest visible there; unseen is smaller but hidden", 70, 70, "inner"},
+      {"equal follows front and is as large, so front stays", 25, 25, "front"},
+      {"a child with no other window at the point", 505, 305, "mover"},
+      {"the parent itself, a top-level window", 590, 390, "parent"},
+  };
+  for (const auto& c : cases) {
+    RestCursorAt(POINT{rc.left + c.x, rc.top + c.y});
+    EXPECT_EQ(fx.window(c.expected), WindowUnderCursor()) << c.why;
+  }
+}
+
+TEST_F(ProbeTest, ASiblingMovingUnderAStillCursorIsFoundWithinAQuarterSecond) {
+  testsupport::FixtureProcess fx("siblings", {"100"});
+  ASSERT_TRUE(fx.ready());
+  const RECT rc = OnTop(fx.window("parent"));
+  const POINT at{rc.left + 70, rc.top + 70};
+  RestCursorAt(at);
+  ASSERT_EQ(fx.window("inner"), WindowUnderCursor());
+  // The mover lies below front, which stays the window at the point: only a new look
+  // at the siblings finds that the mover is now the smallest there.
+  SetWindowPos(fx.window("mover"), nullptr, 65, 65, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(fx.window("front"), WindowFromPoint(at));
+  const DWORD moved = GetTickCount();
+  HWND found = nullptr;
+  while (GetTickCount() - moved < 2000 && (found = WindowUnderCursor()) != fx.window("mover")) {
+  }
+  EXPECT_EQ(fx.window("mover"), found);
+  EXPECT_LT(GetTickCount() - moved, 400u);
+}
+
+TEST_F(ProbeTest, ASiblingMovingUnderTheHeldProbeIsInspected) {
+  testsupport::FixtureProcess fx("siblings", {"100"});
+  ASSERT_TRUE(fx.ready());
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  const RECT rc = OnTop(fx.window("parent"));
+  SetForegroundWindow(WindowHandle(WindowId::Main));
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT onProbe = testsupport::CentreOf(probe);
+  testsupport::MoveMouseTo(onProbe.x, onProbe.y);
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(onProbe) == probe; }));
+  testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
+  testsupport::MoveMouseTo(rc.left + 70, rc.top + 70);
+  const auto inspecting = [&](const char* key) {
+    const Text handle = HandleText(fx.window(key));
+    return [handle] { return GetControlText(mainwin::HandleEdit) == handle; };
+  };
+  ASSERT_TRUE(PumpUntil(inspecting("inner")));
+  SetWindowPos(fx.window("mover"), nullptr, 65, 65, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Found within a quarter second; the repaint and the refresh of the list that follow
+  // take their own time.
+  EXPECT_TRUE(PumpUntil(inspecting("mover"), 3000));
+  EXPECT_EQ("FixtureChild", ListViewGetItemText(mainwin::WindowList, 0, 3));
+  EXPECT_EQ("mover", ListViewGetItemText(mainwin::WindowList, 0, 4));
+  testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 0; }));
+}
+
+TEST_F(ProbeTest, AnUnchangedLookupCostsAboutWhatTheSystemsLookupCosts) {
+  // Over a child with 100 siblings: looking at every sibling on every tick cost the
+  // probe some 30 times the system's own lookup.
+  testsupport::FixtureProcess fx("siblings", {"100"});
+  ASSERT_TRUE(fx.ready());
+  const RECT rc = OnTop(fx.window("plain"));
+  RestCursorAt(POINT{rc.left + 70, rc.top + 70});
+  ASSERT_EQ(fx.window("plainfront"), WindowUnderCursor());
+  const auto seconds = [] {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+  };
+  double lookup = 1e9, floor = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    double start = seconds();
+    for (int i = 0; i < 20; ++i) WindowUnderCursor();
+    lookup = std::min(lookup, seconds() - start);
+    start = seconds();
+    for (int i = 0; i < 20; ++i) {
+      POINT pt;
+      GetCursorPos(&pt);
+      WindowFromPoint(pt);
+    }
+    floor = std::min(floor, seconds() - start);
+  }
+  EXPECT_LT(lookup, 4 * floor) << lookup * 1e6 / 20 << " us against " << floor * 1e6 / 20 << " us";
 }
 
 TEST_F(ProbeTest, TenThousandFramesLeaveObjectCountsWhereTheyWere) {
