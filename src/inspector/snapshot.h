@@ -10,7 +10,7 @@ namespace tarvik {
 // The whole window, frame included, as the window itself draws it, at the screen's
 // depth: file header, 40-byte information header, bottom-up pixel rows. Empty when the
 // handle is no window, its thread does not answer, it cannot be printed, or its pixels
-// would take more than 128 MiB.
+// at 4 bytes each would take more than 128 MiB.
 ByteSet CaptureWindowSnapshot(HWND window);
 
 }  // namespace tarvik
