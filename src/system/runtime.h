@@ -155,7 +155,8 @@ Text GetWindowTitle(HWND window);
 bool WindowAnswers(HWND window);
 Text GetWindowClassName(HWND window);
 // The window under the mouse cursor, preferring the smallest visible sibling that
-// contains the point; 0 when there is none.
+// contains the point; 0 when there is none. While the cursor and the window at it stay,
+// the siblings are looked at again only every 200 ms.
 HWND WindowUnderCursor();
 
 // ---- clipboard, files, shell ----

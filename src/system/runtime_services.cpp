@@ -115,28 +115,62 @@ Text GetWindowClassName(HWND window) {
   return n > 0 ? Text(buf) : Text();
 }
 
+namespace {
+
+// The probe asks for the window under the cursor every tick, and walking the siblings
+// costs a few questions to the system per sibling. While the cursor and the window at it
+// stay, the last answer stands; the siblings are walked again after this time, so one that
+// moves under a cursor held still is found within it.
+constexpr DWORD kSiblingRewalkMs = 200;
+
+struct UnderCursorAnswer {
+  bool known = false;
+  POINT point{};
+  HWND hit = nullptr;
+  HWND found = nullptr;
+  DWORD walkedAt = 0;
+};
+UnderCursorAnswer g_underCursor;
+
+// Siblings that overlap one another (a group box around its buttons, say): the smallest
+// visible one that holds the point is the one the user means.
+HWND SmallestWindowAt(HWND hit, POINT pt) {
+  HWND parent = GetParent(hit);
+  if (!parent) return hit;
+  HWND best = hit;
+  long long bestArea = -1;
+  for (HWND w = hit; w; w = GetWindow(w, GW_HWNDNEXT)) {
+    // The cheap tests first: the rectangle alone rules out most siblings, and one no
+    // smaller than the best so far cannot win whatever its parent and visibility.
+    RECT rc;
+    if (!GetWindowRect(w, &rc) || !PtInRect(&rc, pt)) continue;
+    const long long area = static_cast<long long>(rc.right - rc.left) * (rc.bottom - rc.top);
+    if (bestArea >= 0 && area >= bestArea) continue;
+    if (GetParent(w) != parent || !IsWindowVisible(w)) continue;
+    best = w;
+    bestArea = area;
+  }
+  return best;
+}
+
+}  // namespace
+
 HWND WindowUnderCursor() {
   POINT pt;
   if (!GetCursorPos(&pt)) return nullptr;
   HWND hit = WindowFromPoint(pt);
   if (!hit) return nullptr;
-  HWND parent = GetParent(hit);
-  if (!parent) return hit;
-  // Siblings that overlap one another (a group box around its buttons, say): the
-  // smallest visible one that holds the point is the one the user means.
-  HWND best = hit;
-  long long bestArea = -1;
-  for (HWND w = hit; w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (GetParent(w) != parent || !IsWindowVisible(w)) continue;
-    RECT rc;
-    if (!GetWindowRect(w, &rc) || !PtInRect(&rc, pt)) continue;
-    const long long area = static_cast<long long>(rc.right - rc.left) * (rc.bottom - rc.top);
-    if (bestArea < 0 || area < bestArea) {
-      best = w;
-      bestArea = area;
-    }
-  }
-  return best;
+  UnderCursorAnswer& last = g_underCursor;
+  const DWORD now = GetTickCount();
+  if (last.known && last.hit == hit && last.point.x == pt.x && last.point.y == pt.y &&
+      now - last.walkedAt < kSiblingRewalkMs)
+    return last.found;
+  last.found = SmallestWindowAt(hit, pt);
+  last.hit = hit;
+  last.point = pt;
+  last.walkedAt = now;
+  last.known = true;
+  return last.found;
 }
 
 bool SetClipboardText(const Text& text) {
