@@ -8,6 +8,7 @@
 
 #include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
+#include "common/bmp_file.h"
 #include "system/handles.h"
 #include "system/runtime.h"
 
@@ -15,18 +16,10 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::int64_t kInfoHeaderBytes = 40;
 // The shortest input that can hold a file header, an info header and one pixel byte.
 constexpr std::size_t kShortestBmpFile = 55;
 constexpr std::size_t kFolderBufferChars = 260;
 constexpr char kLoadFileName[] = "新位图操作类_载入位图.bmp";
-
-std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
-  std::uint32_t value = 0;
-  for (int i = length - 1; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
-  return value;
-}
 
 // The length of the packed bitmap BuildPackedDib makes for these values, counted without
 // overflow.
@@ -75,11 +68,23 @@ bool NewBitmapOps::IsSupportedBitCount(int bitCount) {
   }
 }
 
-bool NewBitmapOps::MakeImage(std::int32_t width, std::int32_t height, int bitCount) {
+bool NewBitmapOps::MakeImage(std::int32_t width, std::int32_t height, int bitCount, HDC reference) {
   // A refused packed bitmap leaves nothing for CreateDIBSection to read its description
   // from, so no section is made at all.
   if (!BuildPackedDib(width, height, bitCount)) return false;
-  MakeDibSection(screenDc_);
+  const HDC dc = CreateCompatibleDC(reference);
+  void* bits = nullptr;
+  const HBITMAP section = CreateDIBSection(reference, reinterpret_cast<const BITMAPINFO*>(packedDib_.data()),
+                                           DIB_RGB_COLORS, &bits, nullptr, 0);
+  section_.Hold(dc, section, bits);
+  return true;
+}
+
+bool NewBitmapOps::ImageFrom(HDC source, int x, int y, std::int32_t width, std::int32_t height, int bitCount,
+                             HDC reference) {
+  if (!MakeImage(width, height, bitCount, reference)) return false;
+  BitBlt(section_.dc.get(), 0, 0, width, height, source, x, y, SRCCOPY);
+  FinishImage();
   return true;
 }
 
@@ -153,7 +158,7 @@ bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
   // The packed bitmap is the input's last bytes: they must all be there, after a file
   // header, before anything is made from them.
   const std::int64_t length = PackedLength(width, height, bitCount);
-  if (static_cast<std::int64_t>(kFileHeaderBytes) + length > static_cast<std::int64_t>(bmpBytes.size())) {
+  if (static_cast<std::int64_t>(kBmpFileHeaderBytes) + length > static_cast<std::int64_t>(bmpBytes.size())) {
     return false;
   }
   if (!CreateBlank(width, height, bitCount)) return false;
@@ -174,7 +179,7 @@ bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
     return false;
   }
   const std::size_t bytes = PixelBytesToCopy();
-  if (bytes) std::memcpy(dibBits_, GetPixelDataPointer(), bytes);
+  if (bytes) std::memcpy(section_.bits, GetPixelDataPointer(), bytes);
   return true;
 }
 
@@ -189,20 +194,14 @@ bool NewBitmapOps::LoadFromBitmapHandle(HBITMAP bitmap, Optional<int> bitCount) 
   Clear();
   BITMAP description{};
   if (!bitmap || !GetObjectA(bitmap, sizeof description, &description)) return false;
-  MemoryDc source(screenDc_);
+  MemoryDc source(screenDc_.get());
   SelectGuard selected(source.get(), bitmap);
   // A bitmap that another device context holds cannot be selected here; copying from
   // this one would give its blank default pixel, not the bitmap.
   if (!selected.previous()) return false;
   int bits = bitCount.value_or(0);
   if (bits == 0) bits = description.bmBitsPixel;
-  if (!MakeImage(description.bmWidth, description.bmHeight, bits)) {
-    Clear();
-    return false;
-  }
-  BitBlt(memoryDc_, 0, 0, description.bmWidth, description.bmHeight, source.get(), 0, 0, SRCCOPY);
-  FinishImage();
-  return true;
+  return ImageFrom(source.get(), 0, 0, description.bmWidth, description.bmHeight, bits, screenDc_.get());
 }
 
 void NewBitmapOps::AttachBitmap(HBITMAP bitmap, HDC dc, const ByteSet& packedBytes) {
@@ -213,10 +212,8 @@ void NewBitmapOps::AttachBitmap(HBITMAP bitmap, HDC dc, const ByteSet& packedByt
   // With neither a bitmap nor bytes the object holds no image, and Clear would then not
   // release a memory device context made for it.
   if (!bitmap && bytes.empty()) return;
-  dibSection_ = bitmap;
   packedDib_ = std::move(bytes);
-  memoryDc_ = CreateCompatibleDC(screenDc_);
-  previousObject_ = SelectObject(memoryDc_, dibSection_);
+  section_.Hold(CreateCompatibleDC(screenDc_.get()), bitmap, nullptr);
 }
 
 bool NewBitmapOps::LoadFromClipboard(Optional<int> bitCount) {
@@ -231,7 +228,7 @@ bool NewBitmapOps::LoadFromClipboard(Optional<int> bitCount) {
 
 bool NewBitmapOps::CreateBlank(std::int32_t width, std::int32_t height, int bitCount) {
   Clear();
-  if (!MakeImage(width, height, bitCount)) return false;
+  if (!MakeImage(width, height, bitCount, screenDc_.get())) return false;
   FinishImage();
   return true;
 }

@@ -8,6 +8,9 @@
 
 namespace tarvik {
 
+// The BITMAPINFOHEADER that starts a packed bitmap and follows a BMP file's file header.
+constexpr std::uint32_t kInfoHeaderBytes = 40;
+
 // The colour-table entries a packed bitmap of that bit count holds: 2, 16 or 256 for 1,
 // 4 or 8 bits, none for any other.
 inline std::int32_t ColourTableEntries(std::uint32_t bitCount) {

@@ -7,27 +7,11 @@
 
 #include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
+#include "common/little_endian.h"
 
 namespace tarvik {
 
 namespace {
-
-constexpr std::size_t kInfoHeaderBytes = 40;
-
-// Header fields are read at fixed offsets; bytes beyond the end of the set count as 0,
-// so a short header never makes a query read outside it.
-std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
-  std::uint32_t value = 0;
-  for (int i = length - 1; i >= 0; --i) {
-    const std::size_t at = offset + static_cast<std::size_t>(i);
-    value = (value << 8) | (at < bytes.size() ? bytes[at] : 0u);
-  }
-  return value;
-}
-
-void WriteLe(std::uint8_t* to, std::uint32_t value, int length) {
-  for (int i = 0; i < length; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // 32-bit arithmetic that wraps as the machine does, without the undefined behaviour of
 // signed overflow.
@@ -45,17 +29,9 @@ BITMAP DescribeBitmap(HBITMAP bitmap) {
 }  // namespace
 
 bool NewBitmapOps::BuildPackedDib(std::int32_t width, std::int32_t height, int bitCount) {
-  std::int32_t entries = 0;
-  const ByteSet* palette = nullptr;
-  switch (bitCount) {
-    case 1: entries = 2; palette = &monochromePalette_; break;
-    case 4: entries = 16; palette = &vga16Palette_; break;
-    case 8: entries = 256; palette = &cube256Palette_; break;
-    case 16:
-    case 24:
-    case 32: break;
-    default: return false;
-  }
+  if (!IsSupportedBitCount(bitCount)) return false;
+  const std::int32_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  const ByteSet* palette = BuiltInPalette(bitCount);
   // The layout sizes the pixel area as row stride times height, which a negative size
   // cannot give, and every length must stay a 32-bit count.
   if (width < 0 || height < 0) return false;
@@ -84,9 +60,9 @@ bool NewBitmapOps::BuildPackedDib(std::int32_t width, std::int32_t height, int b
   return true;
 }
 
-HBITMAP NewBitmapOps::GetBitmapHandle() const { return dibSection_; }
+HBITMAP NewBitmapOps::GetBitmapHandle() const { return section_.bitmap.get(); }
 
-HDC NewBitmapOps::GetMemoryDc() const { return memoryDc_; }
+HDC NewBitmapOps::GetMemoryDc() const { return section_.dc.get(); }
 
 std::int32_t NewBitmapOps::GetWidth() const {
   if (packedDib_.empty()) return 0;
@@ -103,11 +79,11 @@ std::int32_t NewBitmapOps::GetBitCount() const {
   return static_cast<std::int32_t>(ReadLe(packedDib_, 14, 2));
 }
 
-std::int32_t NewBitmapOps::GetBitmapWidth() const { return DescribeBitmap(dibSection_).bmWidth; }
+std::int32_t NewBitmapOps::GetBitmapWidth() const { return DescribeBitmap(section_.bitmap.get()).bmWidth; }
 
-std::int32_t NewBitmapOps::GetBitmapHeight() const { return DescribeBitmap(dibSection_).bmHeight; }
+std::int32_t NewBitmapOps::GetBitmapHeight() const { return DescribeBitmap(section_.bitmap.get()).bmHeight; }
 
-std::int32_t NewBitmapOps::GetBitmapBitCount() const { return DescribeBitmap(dibSection_).bmBitsPixel; }
+std::int32_t NewBitmapOps::GetBitmapBitCount() const { return DescribeBitmap(section_.bitmap.get()).bmBitsPixel; }
 
 std::uint8_t* NewBitmapOps::GetInfoPointer() { return packedDib_.data(); }
 
@@ -168,12 +144,12 @@ ByteSet NewBitmapOps::InfoHeaderToBytes(const BITMAPINFOHEADER& header) const {
 }
 
 std::size_t NewBitmapOps::PixelBytesToCopy() {
-  if (packedDib_.empty() || !dibBits_) return 0;
+  if (packedDib_.empty() || !section_.bits) return 0;
   const std::int64_t size = GetPixelDataSize();
   const std::int64_t offset = static_cast<std::int64_t>(kInfoHeaderBytes) + GetPaletteSize();
   const std::int64_t packedRoom = static_cast<std::int64_t>(packedDib_.size()) - offset;
   DIBSECTION section{};
-  if (GetObjectA(dibSection_, sizeof section, &section) != static_cast<int>(sizeof section)) return 0;
+  if (GetObjectA(section_.bitmap.get(), sizeof section, &section) != static_cast<int>(sizeof section)) return 0;
   const std::int64_t dibRoom = static_cast<std::int64_t>(section.dsBm.bmWidthBytes) *
                                std::abs(static_cast<std::int64_t>(section.dsBm.bmHeight));
   const std::int64_t bytes = std::min({size, packedRoom, dibRoom});

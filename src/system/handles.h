@@ -47,8 +47,15 @@ using UniqueIcon = Owner<HICON, &DestroyIcon>;
 // A cursor made by the program (CreateIconFromResourceEx), not a shared system one.
 using UniqueCursor = Owner<HCURSOR, &DestroyCursor>;
 
+// A device context of the program's own making, given back with DeleteDC.
+using UniqueDc = Owner<HDC, &DeleteDC>;
+
+// The screen's device context from GetDC with no window, kept beyond one routine.
+inline int ReleaseScreenDc(HDC dc) { return ReleaseDC(nullptr, dc); }
+using UniqueScreenDc = Owner<HDC, &ReleaseScreenDc>;
+
 // A memory device context from CreateCompatibleDC.
-class MemoryDc : public Owner<HDC, &DeleteDC> {
+class MemoryDc : public UniqueDc {
  public:
   explicit MemoryDc(HDC compatibleWith) : Owner(CreateCompatibleDC(compatibleWith)) {}
 };

@@ -375,7 +375,9 @@ TEST(CreateBlankTest, ZeroPixelsWithTheBuiltInPaletteOrARefusal) {
     EXPECT_EQ(c.packed, object->PackedDib().size());
     EXPECT_EQ(c.section, object->GetBitmapHandle() != nullptr);
     EXPECT_EQ(c.section, object->DibBits() != nullptr);
-    if (!c.section) EXPECT_EQ(nullptr, object->PreviousObject());
+    if (!c.section) {
+      EXPECT_EQ(nullptr, object->PreviousObject());
+    }
     if (!c.made) continue;
     const ByteSet rows = object->GetPixelBytes();
     EXPECT_EQ(ByteSet(rows.size(), 0), rows);
@@ -386,7 +388,9 @@ TEST(CreateBlankTest, ZeroPixelsWithTheBuiltInPaletteOrARefusal) {
     if (palette) {
       EXPECT_EQ(*palette, ByteSet(object->GetPalettePointer(), object->GetPalettePointer() + palette->size()));
     }
-    if (c.section) EXPECT_EQ(0, std::memcmp(object->DibBits(), ByteSet(rows.size(), 0).data(), rows.size()));
+    if (c.section) {
+      EXPECT_EQ(0, std::memcmp(object->DibBits(), ByteSet(rows.size(), 0).data(), rows.size()));
+    }
   }
 }
 
@@ -489,7 +493,9 @@ TEST(GetSpecialFolderTest, EachKindNamesItsOwnFolderWithOneSeparator) {
   for (const Case& c : cases) {
     const Text folder = NewBitmapOps::GetSpecialFolder(c.kind);
     EXPECT_EQ(c.expected, folder) << c.kind.value_or(-999);
-    if (folder.size() >= 2) EXPECT_NE('\\', folder[folder.size() - 2]) << c.kind.value_or(-999);
+    if (folder.size() >= 2) {
+      EXPECT_NE('\\', folder[folder.size() - 2]) << c.kind.value_or(-999);
+    }
   }
   // The kinds that lie side by side name different folders here, so a mix-up shows.
   for (const auto& pair : {std::pair<int, int>{1, 2}, {5, 6}, {9, 10}, {3, 4}}) {
