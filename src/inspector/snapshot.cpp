@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "bitmap/dib_info.h"
+#include "common/bmp_file.h"
 #include "inspector/window_queries.h"
 #include "system/handles.h"
 #include "system/runtime.h"
@@ -13,23 +15,14 @@ namespace tarvik {
 
 namespace {
 
-// The information header with room for the colour masks or colour table that the
-// system may write after it; only the 40-byte header goes into the file.
-struct DibInfo {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
-
-constexpr std::size_t kFileHeaders = 54;
+// The system may write colour masks or a colour table after the information header;
+// only the header itself goes into the file.
+constexpr std::size_t kFileHeaders = kBmpFileHeaderBytes + kInfoHeaderBytes;
 
 // Pixel data beyond this is not captured: the window's bitmap and the file each hold it
 // whole, and a 32-bit process cannot count on room for two such blocks much larger. An
 // 8K screen's worth of 32-bit pixels (7680 x 4320) still fits.
 constexpr std::uint64_t kMaxSnapshotPixelBytes = std::uint64_t{128} << 20;
-
-void PutDword(ByteSet& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // At most 4 bytes a pixel: the most any screen depth takes, and the depth a palette
 // bitmap is read at.
@@ -41,6 +34,7 @@ bool TooLargeToCapture(int width, int height) {
 // The file with room for the pixels, zero-filled; empty when the memory is not there.
 ByteSet NewSnapshotFile(std::uint32_t pixelBytes) {
   ByteSet file;
+  FallibleAllocations fallible;
   try {
     file.resize(kFileHeaders + pixelBytes);
   } catch (const std::bad_alloc&) {
@@ -103,12 +97,9 @@ ByteSet CaptureWindowSnapshot(HWND window) {
   const std::uint32_t pixelBytes = info.header.biSizeImage < reserved ? info.header.biSizeImage : reserved;
   file.resize(kFileHeaders + pixelBytes);
   info.header.biSizeImage = pixelBytes;
-  const std::uint32_t offBits = 14 + info.header.biSize;
-  file[0] = 'B';
-  file[1] = 'M';
-  PutDword(file, 2, offBits + pixelBytes);
-  PutDword(file, 10, offBits);
-  std::memcpy(&file[14], &info.header, 40);
+  const std::uint32_t offBits = kBmpFileHeaderBytes + info.header.biSize;
+  WriteBmpFileHeader(file.data(), offBits + pixelBytes, offBits);
+  std::memcpy(&file[kBmpFileHeaderBytes], &info.header, kInfoHeaderBytes);
   return file;
 }
 
