@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/text.h"
+#include "system/version_info.h"
 
 namespace tarvik {
 
@@ -65,8 +66,10 @@ void RunExitRoutines();
 
 // ---- windows ----
 
-// Opens a window from its description (see the runtime's notes in runtime.cpp). Returns
-// false when it cannot be made. Modal returns after the window has closed.
+// Opens a window from its description: its controls with events off, then its created,
+// moved and resized events, then it is shown. An open window is only restored or
+// activated. Returns false when it cannot be made. Modal returns after the window has
+// closed, the program's other windows disabled meanwhile.
 bool LoadWindow(WindowId window, Optional<WindowId> owner, bool modal);
 // Destroys the window when it is open.
 void UnloadWindow(WindowId window);
@@ -184,12 +187,7 @@ bool WriteBytesToFile(const Text& path, const ByteSet& bytes);
 // Removes the file (or the link) at path; false when nothing was removed.
 bool DeleteFileByPath(const Text& path);
 
-struct FileVersionInfo {
-  Text texts[11];  // FileVersion .. ProductVersion, language, Comments (1-based in use)
-  Text& operator[](int oneBased) { return texts[oneBased - 1]; }
-  const Text& operator[](int oneBased) const { return texts[oneBased - 1]; }
-};
-bool ReadFileVersionInfo(const Text& filePath, FileVersionInfo& info);
+// ReadFileVersionInfo and its record: system/version_info.h, included above.
 
 // The value of an environment variable, empty when unset.
 Text GetEnvironmentText(const Text& name);

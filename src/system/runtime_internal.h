@@ -85,8 +85,6 @@ void RegisterControlClasses();
 extern const char kPictureClass[];
 extern const char kHintClass[];
 void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit);
-// Makes a cursor from CUR or ICO bytes (the first image), nullptr when not possible.
-HCURSOR CursorFromBytes(const ByteSet& bytes);
 
 }  // namespace rt
 }  // namespace tarvik

@@ -1,7 +1,8 @@
 // The runtime's own control classes: the picture box and the transparent label.
 #include <windows.h>
 
-#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "system/runtime_internal.h"
 
@@ -19,6 +20,10 @@ struct PictureData {
   std::vector<std::uint32_t> pixels;  // composed over the box's white background
   PictureFit fit = PictureFit::Centred;
 };
+
+// One decoder serves every picture box while any exists.
+std::unique_ptr<PictureDecoder> sharedDecoder;
+int pictureBoxes = 0;
 
 PictureData* DataOf(HWND h) { return reinterpret_cast<PictureData*>(GetWindowLongPtrA(h, 0)); }
 
@@ -88,10 +93,12 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(new PictureData));
+      if (pictureBoxes++ == 0) sharedDecoder = std::make_unique<PictureDecoder>();
       break;
     case WM_NCDESTROY:
       delete DataOf(hwnd);
       SetWindowLongPtrA(hwnd, 0, 0);
+      if (--pictureBoxes == 0) sharedDecoder.reset();
       break;
     case WM_ERASEBKGND:
       return 1;
@@ -165,14 +172,6 @@ LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-std::uint16_t Word(const ByteSet& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t Dword(const ByteSet& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
 }  // namespace
 
 void RegisterControlClasses() {
@@ -200,42 +199,13 @@ void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {
   RECT rc;
   GetClientRect(picture, &rc);
   DecodedImage img;
-  if (!bytes.empty() && DecodeImage(bytes, rc.right, rc.bottom, img) && img.width > 0 && img.height > 0) {
+  if (sharedDecoder && sharedDecoder->Decode(bytes, rc.right, rc.bottom, img)) {
+    ComposeOverWhite(img);
     p->width = img.width;
     p->height = img.height;
-    p->pixels.resize(img.pixels.size());
-    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
-      const std::uint32_t s = img.pixels[i];
-      const std::uint32_t a = s >> 24;
-      auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-      p->pixels[i] = (mix((s >> 16) & 0xFF) << 16) | (mix((s >> 8) & 0xFF) << 8) | mix(s & 0xFF);
-    }
+    p->pixels = std::move(img.pixels);
   }
   InvalidateRect(picture, nullptr, FALSE);
-}
-
-HCURSOR CursorFromBytes(const ByteSet& bytes) {
-  if (bytes.size() < 6 + 16 || Word(bytes, 0) != 0) return nullptr;
-  const std::uint16_t type = Word(bytes, 2);
-  if ((type != 1 && type != 2) || Word(bytes, 4) == 0) return nullptr;
-  const int width = bytes[6] ? bytes[6] : 256;
-  const int height = bytes[7] ? bytes[7] : 256;
-  const std::uint32_t size = Dword(bytes, 6 + 8);
-  const std::uint32_t offset = Dword(bytes, 6 + 12);
-  if (offset > bytes.size() || size > bytes.size() - offset || size < 40) return nullptr;
-  if (type == 1) {
-    return reinterpret_cast<HCURSOR>(CreateIconFromResourceEx(const_cast<std::uint8_t*>(bytes.data() + offset), size,
-                                                              TRUE, 0x00030000, width, height, 0));
-  }
-  // A cursor resource is the image preceded by its hot spot.
-  ByteSet res(4 + size);
-  res[0] = bytes[6 + 4];
-  res[1] = bytes[6 + 5];
-  res[2] = bytes[6 + 6];
-  res[3] = bytes[6 + 7];
-  std::memcpy(res.data() + 4, bytes.data() + offset, size);
-  return reinterpret_cast<HCURSOR>(
-      CreateIconFromResourceEx(res.data(), static_cast<DWORD>(res.size()), FALSE, 0x00030000, width, height, 0));
 }
 
 }  // namespace rt

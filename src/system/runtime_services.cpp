@@ -1,12 +1,9 @@
 // Runtime services that need no window of ours: message boxes, the fatal error, other
-// programs' window facts, the clipboard, version resources, resources, environment.
+// programs' window facts, the clipboard, files, resources, environment.
 #include <windows.h>
-
-#include <memory>
 
 #include "system/handles.h"
 #include "system/runtime_internal.h"
-#include "system/version_info.h"
 
 namespace tarvik {
 
@@ -137,68 +134,6 @@ bool WriteBytesToFile(const Text& path, const ByteSet& bytes) {
 }
 
 bool DeleteFileByPath(const Text& path) { return DeleteFileA(path.c_str()) != FALSE; }
-
-namespace {
-
-Text WideToGbk(const std::wstring& wide) {
-  if (wide.empty()) return Text();
-  const int n = WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return Text();
-  Text out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Hex4(unsigned v) {
-  static const wchar_t digits[] = L"0123456789abcdef";
-  std::wstring s(4, L'0');
-  for (int i = 3; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 0xF];
-  return s;
-}
-
-struct ModuleOwner {
-  HMODULE module;
-  ~ModuleOwner() {
-    if (module) FreeLibrary(module);
-  }
-};
-
-}  // namespace
-
-bool ReadFileVersionInfo(const Text& filePath, FileVersionInfo& info) {
-  for (Text& t : info.texts) t.clear();
-  if (filePath.empty()) return false;
-  // The file's resources, mapped as data: nothing of it runs.
-  ModuleOwner file{LoadLibraryExA(filePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
-  if (!file.module) file.module = LoadLibraryExA(filePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (!file.module) return false;
-  HRSRC res = FindResourceA(file.module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
-  if (!res) return false;
-  HGLOBAL loaded = LoadResource(file.module, res);
-  const auto* data = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-  const DWORD size = SizeofResource(file.module, res);
-  VersionBlock block;
-  if (!data || !ParseVersionBlock(data, size, block)) return false;
-  std::wstring table = L"040904E4";
-  if (!block.translations.empty()) {
-    Text languages;
-    for (const auto& t : block.translations) {
-      char name[256] = {};
-      VerLanguageNameA(t.first, name, sizeof name);
-      if (!languages.empty()) languages += ", ";
-      languages += name;
-    }
-    info[10] = languages;
-    table = Hex4(block.translations[0].first) + Hex4(block.translations[0].second);
-  }
-  static const wchar_t* const keys[] = {L"FileVersion",     L"FileDescription", L"InternalName",
-                                        L"CompanyName",     L"LegalCopyright",  L"LegalTrademarks",
-                                        L"OriginalFilename", L"ProductName",    L"ProductVersion"};
-  for (int i = 0; i < 9; ++i)
-    if (const std::wstring* v = FindVersionString(block, table, keys[i])) info[i + 1] = WideToGbk(*v);
-  if (const std::wstring* v = FindVersionString(block, table, L"Comments")) info[11] = WideToGbk(*v);
-  return true;
-}
 
 Text GetEnvironmentText(const Text& name) {
   const DWORD n = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
