@@ -74,19 +74,20 @@ bool SameListAs(std::uint32_t fill) { return IsWindowOpen(WindowId::Main) && fil
 // columns are filled.
 constexpr DWORD kMessageEveryMs = 25;
 
-// Appends a row numbered after the rows already there; returns its index.
-int AppendRow() {
-  ListViewInsertItem(List(), ToText(ListViewItemCount(List()) + 1));
-  return ListViewItemCount(List()) - 1;
-}
+// Appends a row numbered after the rows already there; returns its index (-1 when the
+// list refused it, so that no other row's cells are written instead).
+int AppendRow() { return ListViewInsertItem(List(), ToText(ListViewItemCount(List()) + 1)); }
 
 void AppendRelativeRow(HWND window, const char* relation, bool shown) {
   const int row = AppendRow();
   ListViewSetItemText(List(), row, kHandle, ToText(FromHwnd(window)));
   ListViewSetItemText(List(), row, kRelation, relation);
   ListViewSetItemText(List(), row, kClassName, GetWindowClassName(window));
-  ListViewSetItemText(List(), row, kTitle, GetWindowTitle(window));
-  ListViewSetItemText(List(), row, kProcessId, ToText(ProcessIdOfWindow(window)));
+  // One question gives the process for its cell and the thread that the title is asked of.
+  DWORD processId = 0;
+  const DWORD thread = GetWindowThreadProcessId(window, &processId);
+  ListViewSetItemText(List(), row, kTitle, GetWindowTitle(window, thread));
+  ListViewSetItemText(List(), row, kProcessId, ToText(static_cast<std::int32_t>(processId)));
   ReadWindowRect(window);
   ListViewSetItemText(List(), row, kSize, SizeText(WindowRectBuffer));
   ListViewSetItemText(List(), row, kState, StateText(shown));

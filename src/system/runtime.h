@@ -166,6 +166,9 @@ class WindowWaitJob {
 // length first). Empty when the handle is no window or its thread does not answer in
 // time (kWindowAnswerTimeoutMs, and within a job the job's bounds).
 Text GetWindowTitle(HWND window);
+// The same for a caller that has just asked for the window's thread (the result of
+// GetWindowThreadProcessId, 0 for no window): one query of the system less per window.
+Text GetWindowTitle(HWND window, DWORD thread);
 // True when the window's thread answers a plain message in time (as GetWindowTitle; our
 // own thread always does); false for a handle that is no window. Calls that have
 // another thread's window draw or act and wait for it without limit ask this first.

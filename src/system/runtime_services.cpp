@@ -20,10 +20,11 @@ void ShowMessageBox(const Text& message) {
   MessageBoxA(nullptr, message.c_str(), "信息：", MB_OK | MB_TASKMODAL);
 }
 
-Text GetWindowTitle(HWND window) {
+Text GetWindowTitle(HWND window) { return GetWindowTitle(window, GetWindowThreadProcessId(window, nullptr)); }
+
+Text GetWindowTitle(HWND window, DWORD thread) {
   // A handle that names no window has no thread, and never reaches SendMessage:
   // HWND_BROADCAST would ask every top-level window.
-  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   if (thread == 0) return Text();
   // One message for the common title. Only a text that reaches the end of this buffer
   // may have been cut (an ANSI copy stops short of a double-byte character that does
