@@ -364,6 +364,25 @@ TEST_F(WindowList, EachJobOverManyWindowsOfAThreadThatAnswersSlowlyOrHardlyEndsW
   }
 }
 
+TEST_F(WindowList, EveryRowsStateIsWhetherItsWindowIsShownHiddenParentsIncluded) {
+  // Hidden children, and a hidden group whose children keep their visible style.
+  FixtureProcess fx("crowd", {"300"});
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("leaf")));
+  ASSERT_EQ(303, session_.rows());
+  int shown = 0, hidden = 0;
+  for (int row = 0; row < session_.rows(); ++row) {
+    SCOPED_TRACE(row);
+    HWND window = HandleFromText(session_.cell(row, WindowListRow::kHandle));
+    const bool visible = IsWindowVisible(window) != 0;
+    (visible ? shown : hidden)++;
+    EXPECT_EQ(visible ? "显示" : "隐藏", session_.cell(row, WindowListRow::kState));
+    EXPECT_EQ(GetWindowTitle(window), session_.cell(row, WindowListRow::kTitle));
+  }
+  EXPECT_GT(hidden, 100);
+  EXPECT_GT(shown, 100);
+}
+
 TEST_F(WindowList, AHandleTypedWhileTheProcessColumnsAreFilledStopsTheirWritingIntoTheNewRows) {
   FixtureProcess fx("crowd", {"300"});
   ASSERT_TRUE(fx.ready());
