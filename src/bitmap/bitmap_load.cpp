@@ -2,8 +2,11 @@
 // bitmap handed over whole, or nothing (a blank image), and the system folders.
 #include <shlobj.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 #include "system/runtime.h"
@@ -25,20 +28,27 @@ std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
   return value;
 }
 
-std::int64_t EntriesFor(int bitCount) {
-  switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
-}
-
 // The length of the packed bitmap BuildPackedDib makes for these values, counted without
 // overflow.
 std::int64_t PackedLength(std::int64_t width, std::int64_t height, int bitCount) {
   const std::int64_t stride = ((width * bitCount + 31) / 32) * 4;
-  return kInfoHeaderBytes + 4 * EntriesFor(bitCount) + stride * height;
+  const std::int64_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  return kInfoHeaderBytes + 4 * entries + stride * height;
+}
+
+// The bytes of the pixel area that a packed header names, counted in 64 bits so that
+// nothing wraps; -1 for a negative size or a row of more bits than a 32-bit count holds
+// (the class's own queries count in 32 bits).
+std::int64_t NamedPixelBytes(const ByteSet& packed) {
+  const std::int64_t width = static_cast<std::int32_t>(ReadLe(packed, 4, 4));
+  const std::int64_t height = static_cast<std::int32_t>(ReadLe(packed, 8, 4));
+  const std::int64_t planes = ReadLe(packed, 12, 2);
+  const std::int64_t bitCount = ReadLe(packed, 14, 2);
+  if (width < 0 || height < 0) return -1;
+  // Below 2^31 x 2^16 x 2^16, so within 64 bits.
+  const std::int64_t rowBits = width * planes * bitCount;
+  if (rowBits > INT32_MAX - 31) return -1;
+  return ((rowBits + 31) / 32) * 4 * height;
 }
 
 // True when the path's last character (not the second byte of a double-byte one) is "\".
@@ -153,11 +163,13 @@ bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
   }
   std::memcpy(packedDib_.data(), bmpBytes.data() + (bmpBytes.size() - packedDib_.size()), packedDib_.size());
   // From here the queries read the file's own header. Its full width, height and planes
-  // may describe more rows than the bytes hold (the size was judged by the low halves);
-  // such a header would send every reader of the pixel area past its end.
+  // may describe more rows than the bytes hold (the size was judged by the low halves),
+  // or sizes whose 32-bit products wrap to something small; either would send a reader
+  // of the pixel area past its end. Nor may the header claim to be longer than the bytes.
+  const std::int64_t packedBytes = static_cast<std::int64_t>(packedDib_.size());
   const std::int64_t pixelsAt = kInfoHeaderBytes + GetPaletteSize();
-  const std::int64_t pixelBytes = GetPixelDataSize();
-  if (pixelBytes < 0 || pixelsAt + pixelBytes > static_cast<std::int64_t>(packedDib_.size())) {
+  const std::int64_t pixelBytes = NamedPixelBytes(packedDib_);
+  if (pixelBytes < 0 || pixelsAt + pixelBytes > packedBytes || ReadLe(packedDib_, 0, 4) > packedBytes) {
     Clear();
     return false;
   }
@@ -195,12 +207,14 @@ bool NewBitmapOps::LoadFromBitmapHandle(HBITMAP bitmap, Optional<int> bitCount) 
 
 void NewBitmapOps::AttachBitmap(HBITMAP bitmap, HDC dc, const ByteSet& packedBytes) {
   (void)dc;
+  // Taken before Clear: the bytes may be this object's own, which Clear lets go.
+  ByteSet bytes = CopyOf(packedBytes);
   Clear();
   // With neither a bitmap nor bytes the object holds no image, and Clear would then not
   // release a memory device context made for it.
-  if (!bitmap && packedBytes.empty()) return;
+  if (!bitmap && bytes.empty()) return;
   dibSection_ = bitmap;
-  packedDib_ = CopyOf(packedBytes);
+  packedDib_ = std::move(bytes);
   memoryDc_ = CreateCompatibleDC(screenDc_);
   previousObject_ = SelectObject(memoryDc_, dibSection_);
 }

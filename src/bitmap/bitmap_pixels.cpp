@@ -3,21 +3,11 @@
 #include <climits>
 #include <cstring>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 
 namespace tarvik {
-
-namespace {
-
-// The description GetDIBits and SetDIBitsToDevice share, with room for the colour table
-// GetDIBits writes for 1, 4 and 8 bits.
-struct DrawingInfo {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
-
-}  // namespace
 
 void NewBitmapOps::RefreshPixels() {
   if (!pixelsDirty_) return;
@@ -80,14 +70,9 @@ bool NewBitmapOps::CopyToClipboard() {
 bool NewBitmapOps::DrawToWindow(HWND window) {
   BITMAP description{};
   if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
-  DrawingInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = description.bmWidth;
-  info.header.biHeight = description.bmHeight;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = description.bmBitsPixel;
-  info.header.biCompression = BI_RGB;
+  // Shared by GetDIBits and SetDIBitsToDevice, with room for the colour table GetDIBits
+  // writes for 1, 4 and 8 bits.
+  DibInfo info = DescribeDib(description.bmWidth, description.bmHeight, description.bmBitsPixel);
   // No row at 32 bits or fewer per pixel is longer than 4 bytes a pixel.
   const std::uint64_t bytes = static_cast<std::uint64_t>(description.bmWidth > 0 ? description.bmWidth : 0) *
                               static_cast<std::uint64_t>(description.bmHeight > 0 ? description.bmHeight : 0) * 4;

@@ -1,9 +1,11 @@
 // The bitmap object's lifecycle and its built-in palettes.
 #include "bitmap/new_bitmap_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "bitmap/dib_info.h"
 #include "system/runtime.h"
 
 namespace tarvik {
@@ -138,6 +140,50 @@ void NewBitmapOps::MakeDibSection(HDC reference) {
   previousObject_ = SelectObject(memoryDc_, dibSection_);
 }
 
+void NewBitmapOps::CopySectionInto(NewBitmapOps& copy) {
+  // The copy is described from the section itself, never from the packed header: after
+  // a load or a take-over that header is the file's or the caller's and may describe
+  // anything, or more than its bytes hold.
+  DIBSECTION section{};
+  const int described = GetObjectA(dibSection_, sizeof section, &section);
+  if (!described) return;
+  const BITMAP& bitmap = section.dsBm;
+  const bool isDib = described == static_cast<int>(sizeof section) && bitmap.bmBits;
+  // A section of the class's own making (its pixel address is kept) has the layout the
+  // copy gets: rows bottom first, no masks. Another can be copied only by drawing it.
+  const bool ownLayout = dibBits_ != nullptr && isDib;
+  int bitCount = bitmap.bmBitsPixel * bitmap.bmPlanes;
+  if (!IsSupportedBitCount(bitCount)) bitCount = 32;
+
+  DibInfo info = DescribeDib(bitmap.bmWidth, bitmap.bmHeight, static_cast<WORD>(bitCount));
+  const std::int32_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  // The colours the source's indices stand for: its section's own table, or for a
+  // device bitmap the class's palette of that depth.
+  if (entries && !(isDib && GetDIBColorTable(memoryDc_, 0, static_cast<UINT>(entries), info.colours))) {
+    const ByteSet& palette = bitCount == 1 ? monochromePalette_ : bitCount == 4 ? vga16Palette_ : cube256Palette_;
+    std::memcpy(info.colours, palette.data(), std::min(palette.size(), sizeof info.colours));
+  }
+
+  void* bits = nullptr;
+  copy.dibSection_ = CreateDIBSection(copy.screenDc_, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+  if (!copy.dibSection_) return;
+  copy.memoryDc_ = CreateCompatibleDC(copy.screenDc_);
+  copy.previousObject_ = SelectObject(copy.memoryDc_, copy.dibSection_);
+  GdiFlush();
+  if (ownLayout) {
+    // The same bytes: the indices too stay as they are, even where two palette entries
+    // hold one colour.
+    std::memcpy(bits, bitmap.bmBits, static_cast<std::size_t>(bitmap.bmWidthBytes) * bitmap.bmHeight);
+  } else {
+    BitBlt(copy.memoryDc_, 0, 0, bitmap.bmWidth, bitmap.bmHeight, memoryDc_, 0, 0, SRCCOPY);
+    GdiFlush();
+  }
+  // Like its source, the copy's packed rows follow its section only when the source's do
+  // (a bitmap taken over whole is never read back).
+  copy.dibBits_ = dibBits_ ? bits : nullptr;
+}
+
 std::unique_ptr<NewBitmapOps> NewBitmapOps::Clone() {
   std::unique_ptr<NewBitmapOps> copy = Make();
   copy->monochromePalette_ = CopyOf(monochromePalette_);
@@ -145,13 +191,9 @@ std::unique_ptr<NewBitmapOps> NewBitmapOps::Clone() {
   copy->cube256Palette_ = CopyOf(cube256Palette_);
   if (pixelsDirty_) SyncPixels();
   copy->packedDib_ = CopyOf(packedDib_);
-  // The copy gets a DIB section of its own, filled from the packed pixels, so that it
-  // draws and copies like its source and releases only what is its own.
-  if (dibSection_ && !copy->packedDib_.empty()) {
-    copy->MakeDibSection(copy->screenDc_);
-    const std::size_t bytes = copy->PixelBytesToCopy();
-    if (bytes) std::memcpy(copy->dibBits_, copy->GetPixelDataPointer(), bytes);
-  }
+  // The copy gets a DIB section of its own holding the source's pixels, so that it draws
+  // and copies like its source and releases only what is its own.
+  if (dibSection_) CopySectionInto(*copy);
   return copy;
 }
 

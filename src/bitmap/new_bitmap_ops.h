@@ -171,6 +171,9 @@ class NewBitmapOps {
   std::size_t PixelBytesToCopy();
   // Makes MemoryDc and the DIB section from the packed header and colour table.
   void MakeDibSection(HDC reference);
+  // Gives copy a memory device context and a DIB section of its own that read pixel for
+  // pixel as this object's section.
+  void CopySectionInto(NewBitmapOps& copy);
   static bool IsSupportedBitCount(int bitCount);
   // A blank packed bitmap and a DIB section made from it against ScreenDc. False, with
   // nothing made, when the packed bitmap is refused.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 
 namespace tarvik {
@@ -32,15 +33,6 @@ void WriteLe(std::uint8_t* to, std::uint32_t value, int length) {
 // signed overflow.
 std::int32_t Wrap(std::int64_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
-std::int32_t EntriesForBitCount(std::uint32_t bitCount) {
-  switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
 }
 
 // All zeros when GetObjectA fails, as it does for no bitmap at all.
@@ -137,11 +129,11 @@ std::uint8_t* NewBitmapOps::GetPalettePointer() {
 std::int32_t NewBitmapOps::GetPaletteSize() const {
   if (packedDib_.empty()) return 0;
   // The count of the first 40 bytes depends on the bit count at offset 14 alone.
-  return 4 * EntriesForBitCount(ReadLe(packedDib_, 14, 2));
+  return 4 * ColourTableEntries(ReadLe(packedDib_, 14, 2));
 }
 
 std::int32_t NewBitmapOps::GetPaletteEntryCount(const ByteSet& headerBytes) const {
-  return EntriesForBitCount(ReadLe(headerBytes, 14, 2));
+  return ColourTableEntries(ReadLe(headerBytes, 14, 2));
 }
 
 std::int32_t NewBitmapOps::GetRowStride() const {

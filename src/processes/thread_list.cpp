@@ -24,6 +24,10 @@ HANDLE SelectedThreadHandle() {
   return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value));
 }
 
+// The thread that runs the handlers: suspended, nothing would be left to resume it;
+// ended, the program would stop at once without its exit routines.
+bool IsUserInterfaceThread(HANDLE thread) { return thread != nullptr && GetThreadId(thread) == GetCurrentThreadId(); }
+
 void RewriteSelectedState() {
   const int row = ListViewSelectedIndex(procwin::ThreadList);
   const HANDLE thread = SelectedThreadHandle();
@@ -55,13 +59,16 @@ int IsThreadRunning(HANDLE thread) {
 }
 
 int SuspendThreadByHandle(HANDLE thread) {
-  if (thread != nullptr && GetThreadId(thread) == GetCurrentThreadId()) return -1;
+  if (IsUserInterfaceThread(thread)) return -1;
   return static_cast<int>(SuspendThread(thread));
 }
 
 int ResumeThreadByHandle(HANDLE thread) { return static_cast<int>(ResumeThread(thread)); }
 
-void ForceTerminateThread(HANDLE thread) { TerminateThread(thread, 0xFFFFFFFF); }
+void ForceTerminateThread(HANDLE thread) {
+  if (IsUserInterfaceThread(thread)) return;
+  TerminateThread(thread, 0xFFFFFFFF);
+}
 
 void FillThreadList() {
   const Ctl& list = procwin::ThreadList;

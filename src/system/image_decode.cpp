@@ -142,13 +142,11 @@ bool DecodePicture(IWICImagingFactory* factory, const CLSID& decoderClass, const
 
 // The imaging component takes no cursor files: the cursor Windows makes of them is read.
 bool DecodeCursor(IWICImagingFactory* factory, const ByteSet& bytes, DecodedImage& out) {
-  const HCURSOR cursor = CursorFromBytes(bytes);
+  const UniqueCursor cursor = CursorFromBytes(bytes);
   if (!cursor) return false;
   ComRef<IWICBitmap> bitmap;
-  const bool ok = SUCCEEDED(factory->CreateBitmapFromHICON(cursor, bitmap.put())) &&
-                  CopyBgra(factory, bitmap.get(), out);
-  DestroyCursor(cursor);
-  return ok;
+  return SUCCEEDED(factory->CreateBitmapFromHICON(cursor.get(), bitmap.put())) &&
+         CopyBgra(factory, bitmap.get(), out);
 }
 
 }  // namespace
@@ -183,25 +181,25 @@ void ComposeOverWhite(DecodedImage& image) {
   }
 }
 
-HCURSOR CursorFromBytes(const ByteSet& bytes) {
+UniqueCursor CursorFromBytes(const ByteSet& bytes) {
   IconFileHead head;
-  if (bytes.size() < sizeof head) return nullptr;
+  if (bytes.size() < sizeof head) return {};
   std::memcpy(&head, bytes.data(), sizeof head);
-  if (head.reserved != 0 || (head.type != 1 && head.type != 2) || head.count == 0) return nullptr;
+  if (head.reserved != 0 || (head.type != 1 && head.type != 2) || head.count == 0) return {};
   const int width = head.width ? head.width : 256;
   const int height = head.height ? head.height : 256;
-  if (head.offset > bytes.size() || head.size > bytes.size() - head.offset || head.size < 40) return nullptr;
+  if (head.offset > bytes.size() || head.size > bytes.size() - head.offset || head.size < 40) return {};
   if (head.type == 1) {
-    return reinterpret_cast<HCURSOR>(CreateIconFromResourceEx(const_cast<std::uint8_t*>(bytes.data() + head.offset),
-                                                              head.size, TRUE, 0x00030000, width, height, 0));
+    return UniqueCursor(CreateIconFromResourceEx(const_cast<std::uint8_t*>(bytes.data() + head.offset), head.size,
+                                                 TRUE, 0x00030000, width, height, 0));
   }
   // A cursor resource is the image preceded by its hot spot.
   ByteSet resource(4 + head.size);
   std::memcpy(resource.data(), &head.hotX, 2);
   std::memcpy(resource.data() + 2, &head.hotY, 2);
   std::memcpy(resource.data() + 4, bytes.data() + head.offset, head.size);
-  return reinterpret_cast<HCURSOR>(CreateIconFromResourceEx(resource.data(), static_cast<DWORD>(resource.size()),
-                                                            FALSE, 0x00030000, width, height, 0));
+  return UniqueCursor(CreateIconFromResourceEx(resource.data(), static_cast<DWORD>(resource.size()), FALSE,
+                                               0x00030000, width, height, 0));
 }
 
 }  // namespace tarvik

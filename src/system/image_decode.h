@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "system/handles.h"
 
 struct IWICImagingFactory;
 
@@ -43,8 +44,7 @@ class PictureDecoder {
 // The pixels as drawn over a white background: opaque, 0x00RRGGBB.
 void ComposeOverWhite(DecodedImage& image);
 
-// A cursor from the first image of CUR (or ICO) bytes, nullptr when not possible. The
-// caller destroys it.
-HCURSOR CursorFromBytes(const ByteSet& bytes);
+// A cursor from the first image of CUR (or ICO) bytes, none when not possible.
+UniqueCursor CursorFromBytes(const ByteSet& bytes);
 
 }  // namespace tarvik

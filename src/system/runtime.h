@@ -61,8 +61,23 @@ void RunMessageLoop();
 void RunExitRoutines();
 
 // Shows the fatal runtime error box and ends the process with exit code -1, skipping
-// the exit routines.
+// the exit routines. The box is made without allocating, so that it also tells of an
+// allocation that failed because no memory was left.
+[[noreturn]] void FatalRuntimeError(int code, const char* message);
 [[noreturn]] void FatalRuntimeError(int code, const Text& message);
+
+// From RuntimeStartup on, an allocation that fails anywhere in the program is the fatal
+// runtime error "内存不足" (never an uncaught exception). Within the scope of one of these,
+// a failed allocation on this thread throws std::bad_alloc instead, for code that tries a
+// large allocation on purpose and goes on without it. The nothrow forms of new give
+// nullptr, as always.
+class FallibleAllocations {
+ public:
+  FallibleAllocations();
+  ~FallibleAllocations();
+  FallibleAllocations(const FallibleAllocations&) = delete;
+  FallibleAllocations& operator=(const FallibleAllocations&) = delete;
+};
 
 // ---- windows ----
 

@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <utility>
+
 #include "system/runtime_internal.h"
 
 namespace tarvik {
@@ -56,15 +58,13 @@ void SetControlPicture(const Ctl& control, const ByteSet& picture) {
 
 void SetControlMousePointer(const Ctl& control, const ByteSet& cursor) {
   ControlInstance& c = RequireControl(control);
-  HCURSOR next = cursor.empty() ? nullptr : CursorFromBytes(cursor);
-  HCURSOR old = c.pointer;
-  c.pointer = next;
+  // The old cursor goes on return, once it is no longer the one shown.
+  const UniqueCursor old = std::exchange(c.pointer, CursorFromBytes(cursor));
   // Show it at once where it applies: over the control, or while it holds the mouse.
   POINT pt;
   GetCursorPos(&pt);
   if (c.hwnd && (GetCapture() == c.hwnd || WindowFromPoint(pt) == c.hwnd))
-    SetCursor(next ? next : LoadCursorA(nullptr, IDC_ARROW));
-  if (old) DestroyCursor(old);
+    SetCursor(c.pointer ? c.pointer.get() : LoadCursorA(nullptr, IDC_ARROW));
 }
 
 bool IsControlVisible(const Ctl& control) {

@@ -1,6 +1,7 @@
 // The runtime's own control classes: the picture box and the transparent label.
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -21,11 +22,15 @@ struct PictureData {
   PictureFit fit = PictureFit::Centred;
 };
 
+// The picture of every box, from its creation to its destruction.
+std::map<HWND, PictureData> pictures;
 // One decoder serves every picture box while any exists.
 std::unique_ptr<PictureDecoder> sharedDecoder;
-int pictureBoxes = 0;
 
-PictureData* DataOf(HWND h) { return reinterpret_cast<PictureData*>(GetWindowLongPtrA(h, 0)); }
+PictureData* DataOf(HWND h) {
+  const auto it = pictures.find(h);
+  return it == pictures.end() ? nullptr : &it->second;
+}
 
 // Where the picture goes in a box: centred boxes scale it down, keeping its
 // proportions, only when it is larger than the box.
@@ -92,13 +97,12 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (PaintOrPrint(hwnd, msg, wp, PaintPicture)) return 0;
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(new PictureData));
-      if (pictureBoxes++ == 0) sharedDecoder = std::make_unique<PictureDecoder>();
+      if (pictures.empty()) sharedDecoder = std::make_unique<PictureDecoder>();
+      pictures[hwnd] = PictureData();
       break;
     case WM_NCDESTROY:
-      delete DataOf(hwnd);
-      SetWindowLongPtrA(hwnd, 0, 0);
-      if (--pictureBoxes == 0) sharedDecoder.reset();
+      pictures.erase(hwnd);
+      if (pictures.empty()) sharedDecoder.reset();
       break;
     case WM_ERASEBKGND:
       return 1;
@@ -178,13 +182,11 @@ void RegisterControlClasses() {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = PictureProc;
-  wc.cbWndExtra = sizeof(LONG_PTR);
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kPictureClass;
   RegisterClassExA(&wc);
   wc.lpfnWndProc = HintProc;
-  wc.cbWndExtra = 0;
   wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
   wc.lpszClassName = kHintClass;
   RegisterClassExA(&wc);
@@ -199,7 +201,14 @@ void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {
   RECT rc;
   GetClientRect(picture, &rc);
   DecodedImage img;
-  if (sharedDecoder && sharedDecoder->Decode(bytes, rc.right, rc.bottom, img)) {
+  bool decoded = false;
+  if (sharedDecoder) {
+    // The decoder tries a picture's memory and does without a picture too large for the
+    // memory left, as without one it cannot read, rather than ending the program.
+    FallibleAllocations fallible;
+    decoded = sharedDecoder->Decode(bytes, rc.right, rc.bottom, img);
+  }
+  if (decoded) {
     ComposeOverWhite(img);
     p->width = img.width;
     p->height = img.height;

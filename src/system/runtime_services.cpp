@@ -7,14 +7,69 @@
 
 namespace tarvik {
 
-void FatalRuntimeError(int code, const Text& message) {
-  Text text = "运行时出错!";
-  if (code != 0) text += "\r\n\r\n错误代码：" + ToText(code);
-  text += "\r\n\r\n错误信息：" + message;
-  MessageBoxA(nullptr, text.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-  // No exit routine runs: the program's state may be what failed.
+namespace {
+
+// The fatal error's text is put together here rather than in a text of its own: the
+// error may be that no memory is left.
+char g_fatalText[4096];
+std::size_t g_fatalLength = 0;
+
+// Appends as much of the text as fits, never half a double-byte character.
+void AppendFatalText(const char* text) {
+  for (std::size_t i = 0; text[i];) {
+    const std::size_t unit = IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] ? 2 : 1;
+    if (g_fatalLength + unit >= sizeof g_fatalText) break;
+    for (std::size_t k = 0; k < unit; ++k) g_fatalText[g_fatalLength++] = text[i + k];
+    i += unit;
+  }
+  g_fatalText[g_fatalLength] = 0;
+}
+
+void AppendFatalNumber(int value) {
+  char digits[12];
+  int count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  char text[13];
+  int at = 0;
+  if (value < 0) text[at++] = '-';
+  while (count) text[at++] = digits[--count];
+  text[at] = 0;
+  AppendFatalText(text);
+}
+
+// No exit routine runs: the program's state may be what failed. Nor do the libraries'
+// own clean-ups, which with no memory left may never finish.
+[[noreturn]] void EndAtOnce() {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
   ExitProcess(static_cast<UINT>(-1));
 }
+
+}  // namespace
+
+void FatalRuntimeError(int code, const char* message) {
+  // The box's own message loop runs timers and other handlers; a fatal error among them
+  // ends the process at once rather than stacking boxes.
+  static bool s_shown = false;
+  if (s_shown) EndAtOnce();
+  s_shown = true;
+  rt::ReleaseMemoryReserve();
+  g_fatalLength = 0;
+  AppendFatalText("运行时出错!");
+  if (code != 0) {
+    AppendFatalText("\r\n\r\n错误代码：");
+    AppendFatalNumber(code);
+  }
+  AppendFatalText("\r\n\r\n错误信息：");
+  AppendFatalText(message ? message : "");
+  MessageBoxA(nullptr, g_fatalText, "错误", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  EndAtOnce();
+}
+
+void FatalRuntimeError(int code, const Text& message) { FatalRuntimeError(code, message.c_str()); }
 
 void ShowMessageBox(const Text& message) {
   MessageBoxA(nullptr, message.c_str(), "信息：", MB_OK | MB_TASKMODAL);

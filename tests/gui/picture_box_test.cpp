@@ -1,6 +1,6 @@
 // Picture boxes: centred pictures scale down only when larger than the box, top-left
 // pictures stand unscaled, an empty byte set or bytes that are no picture leave the box
-// empty; the mouse pointer.
+// empty; the mouse pointer, and that pointers and windows take their objects with them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
 #include "support/gui_driver.h"
+#include "support/gui_resources.h"
 #include "support/painted_pixels.h"
 #include "system/handles.h"
 
@@ -140,4 +141,21 @@ TEST_F(PictureBoxTest, MousePointerShowsOverTheControl) {
   if (info.hbmMask) DeleteObject(info.hbmMask);
   SetControlMousePointer(mainwin::Detector, ByteSet());
   EXPECT_FALSE(hover().first) << "no pointer of its own: the class cursor shows";
+}
+
+TEST_F(PictureBoxTest, SwappedPointersAndClosedWindowsLeaveNoObjectBehind) {
+  const ByteSet cursor = LoadResourceBytes("DETECTOR_CURSOR");
+  auto round = [&cursor] {
+    for (int i = 0; i < 3; ++i) SetControlMousePointer(mainwin::Detector, cursor);
+    SetControlMousePointer(mainwin::Detector, ByteSet());
+    SetControlMousePointer(mainwin::Detector, cursor);
+    UnloadWindow(WindowId::Main);
+    return LoadWindow(WindowId::Main, {}, false);
+  };
+  ASSERT_TRUE(round());
+  const int gdi = testsupport::CountGdiObjects();
+  const int user = testsupport::CountUserObjects();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(round());
+  EXPECT_EQ(gdi, testsupport::CountGdiObjects());
+  EXPECT_EQ(user, testsupport::CountUserObjects());
 }

@@ -197,7 +197,8 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
   }
 }
 
-TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspended) {
+TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspendedNorEnded) {
+  ThreadEndWatch watch;
   Select(GetCurrentProcessId());
   const Ctl& list = procwin::ThreadList;
   WhileModal modal(
@@ -208,6 +209,9 @@ TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspended) {
         ListViewSelectRow(list, row);
         OnThreadMenuSuspendThread(EventArgs());  // would freeze this very test if it acted
         EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row, 3));
+        // Would end this very test at once, without its exit routines, if it acted.
+        OnThreadMenuTerminateThread(EventArgs());
+        EXPECT_GE(RowWith(list, 1, Decimal(GetCurrentThreadId())), 0);
       },
       [] { OnProcessMenuShowThreads(EventArgs()); });
   EXPECT_TRUE(modal.ran());

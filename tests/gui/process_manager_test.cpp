@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +97,10 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
   ASSERT_GT(rows, 0);
   for (int r = 0; r < rows; ++r) {
     EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
-    EXPECT_NE("0", ListViewGetItemText(List(), r, 3)) << "the idle process is never listed";
+    const Text id = ListViewGetItemText(List(), r, 3);
+    EXPECT_NE("0", id) << "the idle process is never listed";
+    // Every row's window is the one the lookup of a single process finds.
+    EXPECT_EQ(Decimal(FindProcessRootWindow(TextToInt(id))), ListViewGetItemText(List(), r, 7)) << id;
   }
 
   const int row = RowOf(owned.pid());
@@ -278,6 +282,70 @@ TEST_F(ProcessManagerTest, PauseAndResumeChangeEveryThreadsSuspendCount) {
   for (DWORD t : threads) EXPECT_EQ(0, SuspendCountOf(t)) << t;
 }
 
+TEST_F(ProcessManagerTest, PauseResumeAndEndAskOnlyForTheRightsTheyNeed) {
+  FixtureProcess fx("proc_threads", {"1"});
+  ASSERT_TRUE(fx.ready());
+  // Enough to be listed and acted on, not all access.
+  ASSERT_TRUE(RestrictProcessRights(fx.process(), SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ |
+                                                      PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_SUSPEND_RESUME |
+                                                      PROCESS_TERMINATE));
+  Open();
+  ListViewSelectRow(List(), RowOf(fx.pid()));
+  const DWORD threads[] = {fx.number("main_thread"), fx.number("worker1")};
+  OnProcessMenuPauseProcess(EventArgs());
+  for (DWORD t : threads) EXPECT_EQ(1, SuspendCountOf(t)) << t;
+  OnProcessMenuResumeProcess(EventArgs());
+  for (DWORD t : threads) EXPECT_EQ(0, SuspendCountOf(t)) << t;
+  MessageBoxAnswerer box;
+  OnProcessMenuEndProcess(EventArgs());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fx.process(), 5000));
+  EXPECT_EQ("", box.Stop());
+}
+
+TEST_F(ProcessManagerTest, ActionsOnARowWhoseIdNowNamesAnotherProcessDoNothingAndRefill) {
+  const struct {
+    const char* name;
+    Handler action;
+  } actions[] = {{"end", OnProcessMenuEndProcess},
+                 {"pause", OnProcessMenuPauseProcess},
+                 {"resume", OnProcessMenuResumeProcess}};
+  FixtureProcess later("proc_threads", {"1"});
+  ASSERT_TRUE(later.ready());
+  HANDLE laterThread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, later.number("main_thread"));
+  ASSERT_NE(nullptr, laterThread);
+  // Suspended once beforehand, so that a resume that reached it would show.
+  SuspendThread(laterThread);
+  Open();
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.name);
+    FixtureProcess earlier("proc_threads", {"1"});
+    ASSERT_TRUE(earlier.ready());
+    FillProcessList();
+    const int row = RowOf(earlier.pid());
+    ASSERT_GE(row, 0);
+    const DWORD earlierId = earlier.pid();
+    earlier.End();
+    // The system has given the ended process's ID to a later one: the row's ID cell
+    // names that process now.
+    ListViewSetItemText(List(), row, 3, Decimal(later.pid()));
+    ListViewSelectRow(List(), row);
+    ListViewSetItemText(List(), 0, 1, "marker");
+    MessageBoxAnswerer box;
+    a.action(EventArgs());
+    EXPECT_EQ("", box.Stop());
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(later.process(), 0));
+    EXPECT_EQ(1, SuspendCountOf(later.number("main_thread")));
+    EXPECT_EQ(0, SuspendCountOf(later.number("worker1")));
+    // Refilled: the row of the ended process is gone, the later one has its own row.
+    EXPECT_NE("marker", ListViewGetItemText(List(), 0, 1));
+    EXPECT_EQ(-1, ListViewSelectedIndex(List()));
+    EXPECT_EQ(-1, RowOf(earlierId));
+    EXPECT_GE(RowOf(later.pid()), 0);
+  }
+  ResumeThread(laterThread);
+  CloseHandle(laterThread);
+}
+
 TEST_F(ProcessManagerTest, PausingTheProgramItselfIsRefused) {
   Open();
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -340,6 +408,55 @@ TEST_F(ProcessManagerTest, LocateFileSearchOnlineAndCopyUseTheSelectedRow) {
   ListViewSetItemText(List(), own, 11, "C:\\NO SUCH FOLDER\\NO SUCH FILE.EXE");
   OnProcessMenuLocateFile(EventArgs());
   EXPECT_EQ(1, folderCalls);
+}
+
+// Messages are processed during a fill; here after every row, so that what they do
+// lands in the middle of it.
+class ProcessManagerFillTest : public ProcessManagerTest {
+ protected:
+  void SetUp() override {
+    ProcessManagerTest::SetUp();
+    for (auto& f : fixtures_) {
+      f = std::make_unique<FixtureProcess>("proc_hidden");
+      ASSERT_TRUE(f->ready());
+    }
+    ProcessListAnswerIntervalMs = 0;
+  }
+  void TearDown() override {
+    ProcessListAnswerIntervalMs = saved_;
+    ProcessManagerTest::TearDown();
+  }
+
+ private:
+  DWORD saved_ = ProcessListAnswerIntervalMs;
+  std::unique_ptr<FixtureProcess> fixtures_[3];
+};
+
+TEST_F(ProcessManagerFillTest, ClosingTheWindowDuringAFillStopsIt) {
+  Open();
+  ASSERT_GT(ListViewItemCount(List()), 3);
+  PostedCall close;
+  close.Post([] { UnloadWindow(WindowId::ProcessManager); });
+  FillProcessList();  // touching the closed window's list would be a fatal error
+  EXPECT_TRUE(close.ran());
+  EXPECT_FALSE(IsWindowOpen(WindowId::ProcessManager));
+}
+
+TEST_F(ProcessManagerFillTest, ARefreshDuringAFillLeavesOnlyItsOwnRows) {
+  Open();
+  ASSERT_GT(ListViewItemCount(List()), 3);
+  PostedCall refresh;
+  refresh.Post([] { OnProcessMenuRefresh(EventArgs()); });
+  FillProcessList();
+  EXPECT_TRUE(refresh.ran());
+  const int after = ListViewItemCount(List());
+  std::set<Text> ids;
+  for (int r = 0; r < after; ++r) {
+    EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
+    EXPECT_TRUE(ids.insert(ListViewGetItemText(List(), r, 3)).second) << "listed twice: " << r;
+    EXPECT_NE(0u, ListedCreationTime(r)) << r;
+  }
+  EXPECT_EQ(0u, ListedCreationTime(after));
 }
 
 TEST_F(ProcessManagerTest, FillSurvivesProcessesEndingMeanwhile) {
