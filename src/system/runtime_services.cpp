@@ -75,25 +75,36 @@ void ShowMessageBox(const Text& message) {
   MessageBoxA(nullptr, message.c_str(), "信息：", MB_OK | MB_TASKMODAL);
 }
 
-Text GetWindowTitle(HWND window) {
-  if (!IsWindow(window)) return Text();
-  // Another program's window may not answer: wait a bounded time, and not at all for a
-  // thread that the system already counts as hung.
-  const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+Text GetWindowTitle(HWND window) { return GetWindowTitle(window, GetWindowThreadProcessId(window, nullptr)); }
+
+Text GetWindowTitle(HWND window, DWORD thread) {
+  // A handle that names no window has no thread, and never reaches SendMessage:
+  // HWND_BROADCAST would ask every top-level window.
+  if (thread == 0) return Text();
+  // One message for the common title. Only a text that reaches the end of this buffer
+  // may have been cut (an ANSI copy stops short of a double-byte character that does
+  // not fit), and only then is the length asked.
+  constexpr std::size_t kFirstBuffer = 512;
+  char first[kFirstBuffer] = {};
+  DWORD_PTR copied = 0;
+  if (!rt::SendWithinJob(window, thread, WM_GETTEXT, kFirstBuffer, reinterpret_cast<LPARAM>(first), false, &copied))
+    return Text();
+  first[kFirstBuffer - 1] = '\0';
+  const std::size_t got = std::char_traits<char>::length(first);
+  if (got + 2 < kFirstBuffer) return Text(first, got);
   // The length is asked in the wide form: Wine's ANSI WM_GETTEXTLENGTH to another
   // process waits without limit, whatever the time-out. A UTF-16 unit is at most two
   // GBK bytes.
   DWORD_PTR units = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, flags, kWindowAnswerTimeoutMs, &units)) return Text();
-  if (units == 0) return Text();
+  if (!rt::SendWithinJob(window, thread, WM_GETTEXTLENGTH, 0, 0, true, &units)) return Text();
   DWORD_PTR length = units * 2;
   // A window may claim any length; a title beyond this is not a title.
   constexpr DWORD_PTR kMaxTitle = 16u << 20;
   if (length > kMaxTitle) length = kMaxTitle;
+  if (length < kFirstBuffer) length = kFirstBuffer;
   std::string buf(static_cast<std::size_t>(length) + 1, '\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(&buf[0]),
-                           flags, kWindowAnswerTimeoutMs, &copied))
+  if (!rt::SendWithinJob(window, thread, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(&buf[0]),
+                         false, &copied))
     return Text();
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   return buf;
@@ -104,12 +115,11 @@ bool WindowAnswers(HWND window) {
   if (thread == 0) return false;
   if (thread == GetCurrentThreadId()) return true;
   DWORD_PTR unused = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs,
-                             &unused) != 0;
+  return rt::SendWithinJob(window, thread, WM_NULL, 0, 0, false, &unused);
 }
 
 Text GetWindowClassName(HWND window) {
-  if (!IsWindow(window)) return Text();
+  // A handle that names no window gives no name.
   char buf[259] = {};
   const int n = GetClassNameA(window, buf, sizeof buf);
   return n > 0 ? Text(buf) : Text();
