@@ -109,13 +109,14 @@ void OnProcessMenuResumeProcess(const EventArgs&) {
 }
 
 void OnProcessMenuLocateFile(const EventArgs&) {
-  const int row = ListViewSelectedIndex(procwin::ProcessList);
-  if (row < 0) return;
-  OpenFolderAndSelectFile(ListViewGetItemText(procwin::ProcessList, row, 11));
+  if (ListViewSelectedIndex(procwin::ProcessList) < 0) return;
+  OpenFolderAndSelectFile(SelectedCell(ProcessListRow::kProcessPath));
 }
 
-void OnProcessMenuSearchOnline(const EventArgs&) { ShellOpenAddress(WebSearchAddress(SelectedCell(1))); }
+void OnProcessMenuSearchOnline(const EventArgs&) {
+  ShellOpenAddress(WebSearchAddress(SelectedCell(ProcessListRow::kProcessName)));
+}
 
-void OnProcessMenuCopyHandle(const EventArgs&) { SetClipboardText(SelectedCell(5)); }
+void OnProcessMenuCopyHandle(const EventArgs&) { SetClipboardText(SelectedCell(ProcessListRow::kThreadId)); }
 
 }  // namespace tarvik

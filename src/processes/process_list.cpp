@@ -1,7 +1,5 @@
 #include "processes/process_list.h"
 
-#include <tlhelp32.h>
-
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -9,7 +7,7 @@
 #include "inspector/window_queries.h"
 #include "processes/process_records.h"
 #include "processes/process_windows.h"
-#include "system/handles.h"
+#include "system/toolhelp.h"
 
 namespace tarvik {
 
@@ -114,23 +112,6 @@ class VersionTextsOfFiles {
   std::map<Text, VersionTexts> files_;
 };
 
-// The list is not drawn while rows go out and in: a list view that redraws after every
-// row spends a quarter of the fill on it. The window may be gone by the end of the fill.
-class RedrawOff {
- public:
-  explicit RedrawOff(HWND list) : list_(list) { SendMessageA(list_, WM_SETREDRAW, FALSE, 0); }
-  ~RedrawOff() {
-    if (!IsWindow(list_)) return;
-    SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list_, nullptr, TRUE);
-  }
-  RedrawOff(const RedrawOff&) = delete;
-  RedrawOff& operator=(const RedrawOff&) = delete;
-
- private:
-  HWND list_;
-};
-
 // Processes the waiting messages every ProcessListAnswerIntervalMs, so that the program
 // answers while it fills. Handlers run meanwhile: the window may close, or a refresh may
 // fill the list anew; the fill then stops where it is.
@@ -151,32 +132,33 @@ class Answering {
 };
 
 void AppendProcessRow(ProcessRecord& r, HWND window, VersionTextsOfFiles& versions) {
+  using namespace ProcessListRow;
   const Ctl& list = procwin::ProcessList;
-  const int row = ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1));
-  ListViewSetItemText(list, row, 1, r.ProcessName);
-  ListViewSetItemText(list, row, 3, ToText(r.ProcessId));
-  ListViewSetItemText(list, row, 4, ToText(r.ParentProcessId));
-  ListViewSetItemText(list, row, 7, HandleText(window));
-  ListViewSetItemText(list, row, 8, WindowTextOf(window));
-  ListViewSetItemText(list, row, 9, GetWindowClassName(window));
-  ListViewSetItemText(list, row, 5, ToText(ThreadIdOfWindow(window)));
-  ListViewSetItemText(list, row, 6, ToText(r.ThreadCount));
+  const int row = ListViewAppendNumberedRow(list);
+  ListViewSetItemText(list, row, kProcessName, r.ProcessName);
+  ListViewSetItemText(list, row, kProcessId, ToText(r.ProcessId));
+  ListViewSetItemText(list, row, kParentProcessId, ToText(r.ParentProcessId));
+  ListViewSetItemText(list, row, kWindowHandle, HandleText(window));
+  ListViewSetItemText(list, row, kWindowTitle, WindowTextOf(window));
+  ListViewSetItemText(list, row, kClassName, GetWindowClassName(window));
+  ListViewSetItemText(list, row, kThreadId, ToText(ThreadIdOfWindow(window)));
+  ListViewSetItemText(list, row, kThreadCount, ToText(r.ThreadCount));
   const bool sessionManager = r.ProcessName == kSessionManagerName;
   // The image path is read only for the processes listed.
   if (!sessionManager) r.ImagePath = ImagePathOfProcess(r.ProcessId);
   const Text path = sessionManager ? Text(kSessionManagerPath) : r.ImagePath;
-  ListViewSetItemText(list, row, 11, ToUpperCase(path));
+  ListViewSetItemText(list, row, kProcessPath, ToUpperCase(path));
   const VersionTexts& version = versions.Of(path);
-  ListViewSetItemText(list, row, 12, version.company);
-  ListViewSetItemText(list, row, 10, version.description);
-  ListViewSetItemText(list, row, 2, version.product);
+  ListViewSetItemText(list, row, kCompanyName, version.company);
+  ListViewSetItemText(list, row, kFileDescription, version.description);
+  ListViewSetItemText(list, row, kProductName, version.product);
 }
 
 }  // namespace
 
 std::int32_t SelectedProcessId() {
   const int row = ListViewSelectedIndex(procwin::ProcessList);
-  return TextToInt(ListViewGetItemText(procwin::ProcessList, row, 3));
+  return TextToInt(ListViewGetItemText(procwin::ProcessList, row, ProcessListRow::kProcessId));
 }
 
 std::uint64_t ListedCreationTime(int row) {
@@ -204,19 +186,16 @@ HWND FindProcessRootWindow(std::int32_t processId) {
 }
 
 std::int32_t ThreadCountOfProcess(const Text& processIdOrName) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return 0;
   const std::int32_t id = LeadingInteger(processIdOrName);
   const Text name = id == 0 ? ToLowerCase(processIdOrName) : Text();
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
-    entry.szExeFile[sizeof entry.szExeFile - 1] = 0;
-    const bool matches = id != 0 ? static_cast<std::int32_t>(entry.th32ProcessID) == id
-                                 : name == ToLowerCase(entry.szExeFile);
-    if (matches) return static_cast<std::int32_t>(entry.cntThreads);
-  }
-  return 0;
+  std::int32_t count = 0;
+  ForEachToolhelpEntry<PROCESSENTRY32>(TH32CS_SNAPPROCESS, 0, [&](const PROCESSENTRY32& e) {
+    const bool matches = id != 0 ? static_cast<std::int32_t>(e.th32ProcessID) == id
+                                 : name == ToLowerCase(ToolhelpText(e.szExeFile));
+    if (matches) count = static_cast<std::int32_t>(e.cntThreads);
+    return !matches;
+  });
+  return count;
 }
 
 // One query of the system's processes and one window enumeration serve the whole fill;
@@ -224,7 +203,7 @@ std::int32_t ThreadCountOfProcess(const Text& processIdOrName) {
 void FillProcessList() {
   const Ctl& list = procwin::ProcessList;
   const std::uint32_t fill = ++g_fillGeneration;
-  RedrawOff quiet(ControlHandle(list));
+  ListRedrawOff quiet(list);
   ListViewDeleteAllItems(list);
   g_rowCreationTimes.clear();
   std::vector<ProcessEntry> entries;
@@ -248,10 +227,7 @@ void OnProcessManagerIconPressed(const EventArgs& args) { OnProcessManagerLabelP
 
 void OnProcessManagerWindowCreated(const EventArgs&) { FillProcessList(); }
 
-void OnProcessManagerWindowResized(const EventArgs&) {
-  SetControlWidth(procwin::ProcessList, GetWindowWidth(WindowId::ProcessManager) - 16);
-  SetControlHeight(procwin::ProcessList, GetWindowHeight(WindowId::ProcessManager) - 38);
-}
+void OnProcessManagerWindowResized(const EventArgs&) { FitControlToWindow(procwin::ProcessList); }
 
 void OnProcessListRightClicked(const EventArgs&) { PopupMenu(WindowId::ProcessManager, "进程菜单"); }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "system/code_page.h"
 #include "system/handles.h"
 
 namespace tarvik {
@@ -49,16 +50,11 @@ LONG NTAPI QuerySystem(ULONG infoClass, void* buffer, ULONG length, ULONG* retur
 
 std::int32_t HandleToInt(HANDLE h) { return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(h)); }
 
-Text NameOfEntry(const UNICODE_STRING& name, char (&nameBuffer)[512]) {
+Text NameOfEntry(const UNICODE_STRING& name) {
   if (name.Buffer == nullptr) return "System Idle Process";
-  // By its count: a terminating zero after the name is custom, not promised.
-  const int units = name.Length / 2;
-  if (units == 0) return Text();
-  const int n = WideCharToMultiByte(936, WC_COMPOSITECHECK, name.Buffer, units, nameBuffer,
-                                    static_cast<int>(sizeof nameBuffer) - 1, nullptr, nullptr);
-  if (n <= 0) return Text();
-  nameBuffer[n] = 0;
-  return Text(nameBuffer);
+  // By its count: a terminating zero after the name is custom, not promised. The name
+  // ends at a zero within it, as a zero-terminated text would.
+  return WideToCodePage(name.Buffer, name.Length / 2, 936, WC_COMPOSITECHECK).c_str();
 }
 
 Text WorkingSetOfProcess(std::int32_t processId) {
@@ -75,9 +71,9 @@ std::uint64_t CreationTimeOfEntry(const ProcessEntryHead& e) {
 }
 
 // The fields the entry itself holds.
-void ReadEntryFields(const ProcessEntryHead& e, char (&nameBuffer)[512], ProcessRecord& r) {
+void ReadEntryFields(const ProcessEntryHead& e, ProcessRecord& r) {
   r.SequenceNumber += 1;
-  r.ProcessName = NameOfEntry(e.ImageName, nameBuffer);
+  r.ProcessName = NameOfEntry(e.ImageName);
   r.ProcessId = HandleToInt(e.UniqueProcessId);
   r.Reserved = 0;
   r.ParentProcessId = HandleToInt(e.InheritedFromUniqueProcessId);
@@ -212,10 +208,9 @@ Text ImagePathOfProcess(std::int32_t processId) { return ImagePathOf(FirstModule
 
 int ReadProcessRecords(const void* buffer, std::size_t size, std::vector<ProcessRecord>& records) {
   std::vector<ProcessRecord>().swap(records);
-  char nameBuffer[512] = {};
   ProcessRecord working;
   WalkEntries(buffer, size, [&](const ProcessEntryHead& e) {
-    ReadEntryFields(e, nameBuffer, working);
+    ReadEntryFields(e, working);
     ReadOpenedFields(working);
     records.push_back(working);
   });
@@ -224,10 +219,9 @@ int ReadProcessRecords(const void* buffer, std::size_t size, std::vector<Process
 
 int ReadProcessEntries(const void* buffer, std::size_t size, std::vector<ProcessEntry>& entries) {
   std::vector<ProcessEntry>().swap(entries);
-  char nameBuffer[512] = {};
   ProcessEntry working;
   WalkEntries(buffer, size, [&](const ProcessEntryHead& e) {
-    ReadEntryFields(e, nameBuffer, working.record);
+    ReadEntryFields(e, working.record);
     working.creationTime = CreationTimeOfEntry(e);
     entries.push_back(working);
   });

@@ -112,6 +112,9 @@ int GetControlWidth(const Ctl& control);
 int GetControlHeight(const Ctl& control);
 void SetControlWidth(const Ctl& control, int width);
 void SetControlHeight(const Ctl& control, int height);
+// Lays the control out to its window's outer size: 16 pixels narrower and heightMargin
+// pixels lower, its position kept.
+void FitControlToWindow(const Ctl& control, int heightMargin = 38);
 // Timer: an interval above 0 starts it, 0 stops it, the same value changes nothing.
 int GetTimerInterval(const Ctl& timer);
 void SetTimerInterval(const Ctl& timer, int milliseconds);
@@ -133,6 +136,23 @@ void ListViewSetItemText(const Ctl& list, int row, int column, const Text& text)
 // The first selected row, -1 when none.
 int ListViewSelectedIndex(const Ctl& list);
 void ListViewSelectRow(const Ctl& list, int row);  // -1 clears the selection
+// Appends a row whose caption is its number from 1 (the rows before it, plus 1); returns
+// its index, -1 when it cannot be added.
+int ListViewAppendNumberedRow(const Ctl& list);
+
+// Keeps a list from being drawn while rows go out and in: a list view that redraws after
+// every row spends most of a long fill on it. The list is drawn anew when this goes, if
+// it is still there (handlers that run during a fill may close its window).
+class ListRedrawOff {
+ public:
+  explicit ListRedrawOff(const Ctl& list);
+  ~ListRedrawOff();
+  ListRedrawOff(const ListRedrawOff&) = delete;
+  ListRedrawOff& operator=(const ListRedrawOff&) = delete;
+
+ private:
+  HWND list_;
+};
 
 // ---- menus, messages, events ----
 

@@ -112,6 +112,11 @@ void SetControlHeight(const Ctl& control, int height) {
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void FitControlToWindow(const Ctl& control, int heightMargin) {
+  SetControlWidth(control, GetWindowWidth(control.window) - 16);
+  SetControlHeight(control, GetWindowHeight(control.window) - heightMargin);
+}
+
 int GetTimerInterval(const Ctl& timer) { return RequireControl(timer).timerInterval; }
 
 void SetTimerInterval(const Ctl& timer, int milliseconds) {
@@ -202,6 +207,18 @@ void ListViewSelectRow(const Ctl& list, int row) {
   if (row < 0) return;
   item.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageA(h, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int ListViewAppendNumberedRow(const Ctl& list) { return ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1)); }
+
+ListRedrawOff::ListRedrawOff(const Ctl& list) : list_(ControlHandle(list)) {
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+ListRedrawOff::~ListRedrawOff() {
+  if (!IsWindow(list_)) return;
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
 }
 
 }  // namespace tarvik

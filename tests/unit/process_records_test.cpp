@@ -30,6 +30,7 @@ struct FakeEntry {
   std::uint32_t handles = 0;
   const wchar_t* name = nullptr;  // nullptr: no name buffer
   std::uint64_t created = 0;
+  int nameUnits = -1;  // the name's count of UTF-16 units; -1: up to its terminating zero
 };
 
 constexpr std::size_t kStride = 256;  // real entries are longer than the fields read
@@ -46,7 +47,8 @@ std::vector<std::uint8_t> BuildBuffer(const std::vector<FakeEntry>& entries, std
     put32(base + 4, e.threads);
     std::memcpy(&buffer[base + 32], &e.created, 8);
     if (e.name) {
-      const auto bytes = static_cast<std::uint16_t>(std::wcslen(e.name) * 2);
+      const std::size_t units = e.nameUnits < 0 ? std::wcslen(e.name) : static_cast<std::size_t>(e.nameUnits);
+      const auto bytes = static_cast<std::uint16_t>(units * 2);
       put16(base + 56, bytes);
       put16(base + 58, static_cast<std::uint16_t>(bytes + 2));
       put32(base + 60, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.name)));
@@ -165,6 +167,33 @@ TEST(ProcessRecordWalk, SingleEntryAndDamagedBuffers) {
   EXPECT_EQ(0, ReadProcessRecords(two.data(), 40, records));
   EXPECT_TRUE(records.empty());
   EXPECT_EQ(0, ReadProcessRecords(nullptr, 0, records));
+}
+
+TEST(ProcessRecordWalk, NamesAreTheWholeCountedNameInCodePage936) {
+  const std::wstring longName = std::wstring(300, L'\x8FDB') + L".exe";  // 604 bytes in GBK
+  Text longText;
+  for (int i = 0; i < 300; ++i) longText += "进";
+  const struct {
+    const char* what;
+    const wchar_t* name;
+    int units;
+    Text processName;
+  } cases[] = {
+      {"longer than any fixed buffer", longName.c_str(), -1, longText + ".exe"},
+      {"only the counted units", L"abc.exe", 3, "abc"},
+      {"up to a zero unit within the count", L"ab\0cd", 5, "ab"},
+      {"composed where the code page has the composed form", L"e\x0301.exe", -1, "\xA8\xA6.exe"},
+      {"an empty name", L"", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEntry entry{0x7FFFFFF1u, 1, 8, 3, 0, c.name};
+    entry.nameUnits = c.units;
+    const auto buffer = BuildBuffer({entry});
+    std::vector<ProcessEntry> entries;
+    ASSERT_EQ(1, ReadProcessEntries(buffer.data(), buffer.size(), entries));
+    EXPECT_EQ(c.processName, entries[0].record.ProcessName);
+  }
 }
 
 TEST(ProcessRecordWalk, EntriesHoldOnlyWhatTheEntryHoldsAndTheCreationTime) {
