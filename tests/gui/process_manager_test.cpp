@@ -60,7 +60,7 @@ class CopiedProgram {
  public:
   CopiedProgram(const Text& source, const Text& folder, const Text& name)
       : path_(Copy(source, folder, name)), child_("\"" + path_ + "\"") {
-    if (child_.running()) WaitForInputIdle(child_.process(), 10000);
+    if (child_.started()) WaitForInputIdle(child_.process(), 10000);
   }
   ~CopiedProgram() {
     child_.End(0);

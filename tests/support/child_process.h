@@ -32,21 +32,22 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool running() const { return process_.valid(); }
-  // Still known once it has ended.
+  // Started, and not yet let go by End.
+  bool started() const { return process_.valid(); }
+  // Still known after End.
   DWORD pid() const { return id_; }
   HANDLE process() const { return process_.get(); }
 
   // Its exit code once it has ended within the time; STILL_ACTIVE while it runs on.
   DWORD ExitCodeWithin(DWORD ms) const {
     DWORD code = STILL_ACTIVE;
-    if (running() && WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0) GetExitCodeProcess(process_.get(), &code);
+    if (started() && WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0) GetExitCodeProcess(process_.get(), &code);
     return code;
   }
 
   // Lets it end by itself within the time, else ends it by force.
   void End(DWORD graceMs) {
-    if (!running()) return;
+    if (!started()) return;
     if (WaitForSingleObject(process_.get(), graceMs) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
     WaitForSingleObject(process_.get(), 5000);
     process_.reset();

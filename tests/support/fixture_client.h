@@ -44,7 +44,7 @@ class FixtureProcess {
     // The child's ends of the pipes are its own now.
     childOut_.reset();
     childIn_.reset();
-    if (child_.running()) ReadUntilReady(timeoutMs);
+    if (child_.started()) ReadUntilReady(timeoutMs);
   }
   ~FixtureProcess() { End(); }
   FixtureProcess(const FixtureProcess&) = delete;
