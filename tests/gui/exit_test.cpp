@@ -27,25 +27,33 @@ HWND WaitForWindow(DWORD pid, const char* cls) {
   return found;
 }
 
+// The runtime probe that ends when its windows close, once its main window is up.
+struct ClosingProbe {
+  explicit ClosingProbe(const char* markerName)
+      : marker(FreeTempPath(markerName)),
+        process(ProbeCommand("exit", marker)),
+        main(WaitForWindow(process.pid(), "TarvikWindow")) {}
+  const std::string marker;
+  ChildProcess process;
+  const HWND main;
+};
+
 }  // namespace
 
 TEST(ProgramExit, ClosingTheLastWindowRunsExitRoutinesOnceAndExitsWithZero) {
-  const std::string marker = FreeTempPath("tarvik_exit_marker.txt");
-  ChildProcess tarvik(ProbeCommand("exit", marker));
-  ASSERT_TRUE(tarvik.started());
-  HWND main = WaitForWindow(tarvik.pid(), "TarvikWindow");
-  ASSERT_NE(nullptr, main);
+  ClosingProbe probe("tarvik_exit_marker.txt");
+  ASSERT_TRUE(probe.process.started());
+  ASSERT_NE(nullptr, probe.main);
   // Esc, as the loop sees a key press in the window.
-  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0u, tarvik.ExitCodeWithin(15000));
-  EXPECT_EQ("exit\n", ReadFileText(marker));
+  PostMessageA(probe.main, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0u, probe.process.ExitCodeWithin(15000));
+  EXPECT_EQ("exit\n", ReadFileText(probe.marker));
 }
 
 TEST(ProgramExit, AnOpenProcessManagerKeepsTheProgramRunningAfterTheMainWindowCloses) {
-  const std::string marker = FreeTempPath("tarvik_exit_marker2.txt");
-  ChildProcess tarvik(ProbeCommand("exit", marker));
-  ASSERT_TRUE(tarvik.started());
-  HWND main = WaitForWindow(tarvik.pid(), "TarvikWindow");
+  ClosingProbe probe("tarvik_exit_marker2.txt");
+  ASSERT_TRUE(probe.process.started());
+  HWND main = probe.main;
   ASSERT_NE(nullptr, main);
   HWND label = nullptr;
   for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -60,11 +68,11 @@ TEST(ProgramExit, AnOpenProcessManagerKeepsTheProgramRunningAfterTheMainWindowCl
   }, 15000));
   PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(main); }, 5000));
-  EXPECT_EQ(STILL_ACTIVE, tarvik.ExitCodeWithin(500)) << "still running while the process manager is open";
-  EXPECT_EQ("", ReadFileText(marker));
+  EXPECT_EQ(STILL_ACTIVE, probe.process.ExitCodeWithin(500)) << "still running while the process manager is open";
+  EXPECT_EQ("", ReadFileText(probe.marker));
   PostMessageA(manager, WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, tarvik.ExitCodeWithin(15000));
-  EXPECT_EQ("exit\n", ReadFileText(marker)) << "the exit routines ran once";
+  EXPECT_EQ(0u, probe.process.ExitCodeWithin(15000));
+  EXPECT_EQ("exit\n", ReadFileText(probe.marker)) << "the exit routines ran once";
 }
 
 TEST(ProgramExit, TheRealProgramEndsWithZeroWhenItsWindowCloses) {

@@ -91,16 +91,12 @@ class MessageBoxAnswerer {
 
  private:
   void Run() {
-    const DWORD start = GetTickCount();
-    while (!stop_ && GetTickCount() - start < 10000) {
-      if (HWND box = testsupport::OwnMessageBox()) {
-        title_ = testsupport::TextOf(box);
-        text_ = testsupport::MessageBoxText(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
-      Sleep(20);
-    }
+    HWND box = nullptr;
+    testsupport::PollUntil([&] { return stop_ || (box = testsupport::OwnMessageBox()) != nullptr; }, 10000);
+    if (!box) return;
+    title_ = testsupport::TextOf(box);
+    text_ = testsupport::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
   }
   Text text_;
   Text title_;
