@@ -131,10 +131,10 @@ void ShowMessageBox(const Text& message);
 // not answer within kWindowAnswerTimeoutMs gives empty text rather than freezing us.
 constexpr unsigned kWindowAnswerTimeoutMs = 250;
 Text GetWindowTitle(HWND window);
-// True when the window's thread answers a plain message within kWindowAnswerTimeoutMs
-// (our own thread always does); false for a handle that is no window. Calls that have
-// another thread's window draw or act and wait for it without limit ask this first.
-bool WindowAnswers(HWND window);
+// True when the window's thread answers a plain message within timeoutMs (our own
+// thread always does); false for a handle that is no window. Calls that have another
+// thread's window draw or act and wait for it without limit ask this first.
+bool WindowAnswers(HWND window, unsigned timeoutMs = kWindowAnswerTimeoutMs);
 Text GetWindowClassName(HWND window);
 // The window under the mouse cursor, preferring the smallest visible sibling that
 // contains the point; 0 when there is none.

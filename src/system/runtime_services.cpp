@@ -47,13 +47,12 @@ Text GetWindowTitle(HWND window) {
   return buf;
 }
 
-bool WindowAnswers(HWND window) {
+bool WindowAnswers(HWND window, unsigned timeoutMs) {
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   if (thread == 0) return false;
   if (thread == GetCurrentThreadId()) return true;
   DWORD_PTR unused = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs,
-                             &unused) != 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs, &unused) != 0;
 }
 
 Text GetWindowClassName(HWND window) {
