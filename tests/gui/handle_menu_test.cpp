@@ -649,7 +649,7 @@ TEST_F(HandleMenu, OurOwnWindowsAreNeverLocked) {
   EXPECT_TRUE(IsWindowEnabled(app_));
 }
 
-TEST_F(HandleMenu, OurOwnInterfaceThreadIsNeverSuspended) {
+TEST_F(HandleMenu, NoThreadOfOursIsEverSuspended) {
   Inspect(session_.window());
   ASSERT_EQ(Decimal(session_.window()), session_.cell(0, WindowListRow::kHandle));
   EXPECT_EQ(std::vector<std::string>{"信息：|挂起失败"}, Choose(session_.window(), "其它功能", "窗口挂起"));
@@ -657,6 +657,21 @@ TEST_F(HandleMenu, OurOwnInterfaceThreadIsNeverSuspended) {
   EXPECT_TRUE(Choose(session_.window(), "其它功能", "取消挂起").empty());
   EXPECT_EQ(-1, SuspendOrResumeWindowThread(session_.window()));
   EXPECT_EQ(0, SuspendOrResumeWindowThread(session_.window(), false));
+  // Nor any other thread of ours with a window.
+  UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<HWND> other{nullptr};
+  std::atomic<DWORD> otherThread{0};
+  std::thread worker([&] {
+    otherThread = GetCurrentThreadId();
+    other = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    WaitForSingleObject(done.get(), 10000);
+    DestroyWindow(other);
+  });
+  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return other.load() != nullptr; }));
+  EXPECT_EQ(-1, SuspendOrResumeWindowThread(other));
+  EXPECT_EQ(0, SuspendCountOf(otherThread));
+  SetEvent(done.get());
+  worker.join();
 }
 
 TEST_F(HandleMenu, ThreadHandlesAreClosedOnEveryPath) {
