@@ -125,6 +125,25 @@ std::vector<std::string> PressModifyTitle(HWND main, DWORD& ms) {
   return boxes.Take();
 }
 
+// Every item that acts on a window, and the box it shows when the row names no window.
+const struct {
+  const char* item;
+  const char* sub;
+  const char* box;  // nullptr: none
+} kItemsOnNoWindow[] = {
+    {"隐藏窗口", "", nullptr},           {"显示窗口", "", nullptr},
+    {"关闭句柄", "", nullptr},           {"标记窗口", "", nullptr},
+    {"窗口设置", "激活窗口", nullptr},   {"窗口设置", "小化窗口", nullptr},
+    {"窗口设置", "大化窗口", nullptr},   {"窗口设置", "还原窗口", "信息：|窗口还原失败"},
+    {"窗口设置", "窗口闪动", nullptr},   {"窗口设置", "取消闪动", nullptr},
+    {"高级操作", "窗口置顶", nullptr},   {"高级操作", "取消置顶", nullptr},
+    {"高级操作", "窗口锁定", nullptr},   {"高级操作", "取消锁定", nullptr},
+    {"高级操作", "强制显示", nullptr},   {"高级操作", "取消强制", nullptr},
+    {"其它功能", "置焦点", "信息：|置焦点失败"}, {"其它功能", "圆角化", nullptr},
+    {"其它功能", "去圆角", nullptr},     {"其它功能", "窗口挂起", "信息：|挂起失败"},
+    {"其它功能", "取消挂起", nullptr},
+};
+
 class HandleMenu : public testing::Test {
  protected:
   void SetUp() override {
@@ -565,23 +584,6 @@ TEST_F(HandleMenu, NoItemWaitsForAWindowThatAnswersOnceAndThenSleepsOrThatReadsO
 }
 
 TEST_F(HandleMenu, HandlesThatNameNoOneWindowAreLeftAlone) {
-  const struct {
-    const char* item;
-    const char* sub;
-    const char* box;  // nullptr: none
-  } items[] = {
-      {"隐藏窗口", "", nullptr},           {"显示窗口", "", nullptr},
-      {"标记窗口", "", nullptr},           {"窗口设置", "激活窗口", nullptr},
-      {"窗口设置", "小化窗口", nullptr},   {"窗口设置", "大化窗口", nullptr},
-      {"窗口设置", "还原窗口", "信息：|窗口还原失败"}, {"窗口设置", "窗口闪动", nullptr},
-      {"窗口设置", "取消闪动", nullptr},   {"高级操作", "窗口置顶", nullptr},
-      {"高级操作", "取消置顶", nullptr},   {"高级操作", "窗口锁定", nullptr},
-      {"高级操作", "取消锁定", nullptr},   {"高级操作", "强制显示", nullptr},
-      {"高级操作", "取消强制", nullptr},   {"其它功能", "置焦点", "信息：|置焦点失败"},
-      {"其它功能", "圆角化", nullptr},     {"其它功能", "去圆角", nullptr},
-      {"其它功能", "窗口挂起", "信息：|挂起失败"}, {"其它功能", "取消挂起", nullptr},
-      {"关闭句柄", "", nullptr},
-  };
   // Everything an item could change, of the fixture's top-level windows and of ours.
   const auto state = [](HWND w) {
     char title[64] = {};
@@ -598,7 +600,7 @@ TEST_F(HandleMenu, HandlesThatNameNoOneWindowAreLeftAlone) {
   // process-name lookup writes, which Wine takes for every top-level window too.
   for (const char* typed : {"65535", "4295032831", "-1"}) {
     SCOPED_TRACE(typed);
-    for (const auto& it : items) {
+    for (const auto& it : kItemsOnNoWindow) {
       SCOPED_TRACE(std::string(it.item) + " " + it.sub);
       SetControlText(mainwin::HandleEdit, typed);
       ASSERT_EQ(typed, session_.cell(0, WindowListRow::kHandle));
@@ -689,29 +691,12 @@ TEST_F(HandleMenu, ThreadHandlesAreClosedOnEveryPath) {
 }
 
 TEST_F(HandleMenu, WithNoRowSelectedOrAGoneWindowEveryItemRunsAndOnlyThreeReport) {
-  const struct {
-    const char* item;
-    const char* sub;
-    const char* box;  // nullptr: none
-  } items[] = {
-      {"隐藏窗口", "", nullptr},           {"显示窗口", "", nullptr},
-      {"关闭句柄", "", nullptr},           {"标记窗口", "", nullptr},
-      {"窗口设置", "激活窗口", nullptr},   {"窗口设置", "小化窗口", nullptr},
-      {"窗口设置", "大化窗口", nullptr},   {"窗口设置", "还原窗口", "信息：|窗口还原失败"},
-      {"窗口设置", "窗口闪动", nullptr},   {"窗口设置", "取消闪动", nullptr},
-      {"高级操作", "窗口置顶", nullptr},   {"高级操作", "取消置顶", nullptr},
-      {"高级操作", "窗口锁定", nullptr},   {"高级操作", "取消锁定", nullptr},
-      {"高级操作", "强制显示", nullptr},   {"高级操作", "取消强制", nullptr},
-      {"其它功能", "置焦点", "信息：|置焦点失败"}, {"其它功能", "圆角化", nullptr},
-      {"其它功能", "去圆角", nullptr},     {"其它功能", "窗口挂起", "信息：|挂起失败"},
-      {"其它功能", "取消挂起", nullptr},
-  };
   // A window of ours that is gone, listed as the inspected window of a handle typed
   // before it went.
   HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   for (const bool noRow : {true, false}) {
     SCOPED_TRACE(noRow ? "no row selected" : "the row of a gone window");
-    for (const auto& it : items) {
+    for (const auto& it : kItemsOnNoWindow) {
       SCOPED_TRACE(std::string(it.item) + " " + it.sub);
       POINT at;
       if (noRow) {
