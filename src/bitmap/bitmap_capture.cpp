@@ -19,6 +19,25 @@ constexpr int kWindowBitCount = 24;
 // non-negative 32-bit value can be made into an image.
 bool FitsAsSize(std::int64_t value) { return value >= 0 && value <= INT32_MAX; }
 
+// A rectangle of a source at (x, y), 0 when omitted, whose width and height reach the
+// source's right and bottom edges when omitted or 0.
+struct SourceArea {
+  int left;
+  int top;
+  std::int64_t width;
+  std::int64_t height;
+
+  bool Fits() const { return FitsAsSize(width) && FitsAsSize(height); }
+};
+
+SourceArea AreaReaching(Optional<int> x, Optional<int> y, Optional<int> width, Optional<int> height,
+                        std::int64_t right, std::int64_t bottom) {
+  SourceArea area{x.value_or(0), y.value_or(0), width.value_or(0), height.value_or(0)};
+  if (area.width == 0) area.width = right - area.left;
+  if (area.height == 0) area.height = bottom - area.top;
+  return area;
+}
+
 }  // namespace
 
 bool NewBitmapOps::LoadFromIcon(HICON icon, Optional<int> width, Optional<int> height, Optional<int> bitCount) {
@@ -28,14 +47,14 @@ bool NewBitmapOps::LoadFromIcon(HICON icon, Optional<int> width, Optional<int> h
   {
     // Declared so that the device context goes first, then the bitmap and the brush.
     GdiObject<HBRUSH> white(CreateSolidBrush(RGB(255, 255, 255)));
-    GdiObject<HBITMAP> canvas(CreateCompatibleBitmap(screenDc_, w, h));
-    MemoryDc dc(screenDc_);
+    GdiObject<HBITMAP> canvas(CreateCompatibleBitmap(screenDc_.get(), w, h));
+    MemoryDc dc(screenDc_.get());
     SelectObject(dc.get(), canvas.get());
     FillRect(dc.get(), &all, white.get());
     DrawIconEx(dc.get(), 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
     CaptureFromDc(dc.get(), all, bitCount.value_or(kIconBitCount));
   }
-  return dibSection_ != nullptr;
+  return section_.bitmap.get() != nullptr;
 }
 
 bool NewBitmapOps::CaptureScreen(Optional<int> x, Optional<int> y, Optional<int> width, Optional<int> height,
@@ -48,17 +67,10 @@ bool NewBitmapOps::CaptureScreen(Optional<int> x, Optional<int> y, Optional<int>
   int bits = bitCount.value_or(0);
   if (bits == 0) bits = static_cast<int>(mode.dmBitsPerPel);
   if (!IsSupportedBitCount(bits)) return false;
-  const int left = x.value_or(0);
-  const int top = y.value_or(0);
-  std::int64_t w = width.value_or(0);
-  std::int64_t h = height.value_or(0);
-  if (w == 0) w = static_cast<std::int64_t>(mode.dmPelsWidth) - left;
-  if (h == 0) h = static_cast<std::int64_t>(mode.dmPelsHeight) - top;
-  if (!FitsAsSize(w) || !FitsAsSize(h)) return false;
-  if (!MakeImage(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), bits)) return false;
-  BitBlt(memoryDc_, 0, 0, static_cast<int>(w), static_cast<int>(h), screenDc_, left, top, SRCCOPY);
-  FinishImage();
-  return true;
+  const SourceArea area = AreaReaching(x, y, width, height, mode.dmPelsWidth, mode.dmPelsHeight);
+  if (!area.Fits()) return false;
+  return ImageFrom(screenDc_.get(), area.left, area.top, static_cast<std::int32_t>(area.width),
+                   static_cast<std::int32_t>(area.height), bits, screenDc_.get());
 }
 
 bool NewBitmapOps::CaptureWindow(HWND window, Optional<int> x, Optional<int> y, Optional<int> width,
@@ -72,63 +84,46 @@ bool NewBitmapOps::CaptureWindow(HWND window, Optional<int> x, Optional<int> y, 
 
   RECT outer{};
   GetWindowRect(window, &outer);
-  GdiObject<HBITMAP> printed(CreateCompatibleBitmap(screenDc_, outer.right - outer.left, outer.bottom - outer.top));
-  MemoryDc dc(screenDc_);
+  GdiObject<HBITMAP> printed(CreateCompatibleBitmap(screenDc_.get(), outer.right - outer.left, outer.bottom - outer.top));
+  MemoryDc dc(screenDc_.get());
   // Declared after the bitmap, so that it is selected out again before it is deleted.
   SelectGuard selected(dc.get(), printed.get());
   if (!PrintWindow(window, dc.get(), 0)) return false;
 
   RECT client{};
   GetClientRect(window, &client);
-  const int left = x.value_or(0);
-  const int top = y.value_or(0);
-  std::int64_t w = width.value_or(0);
-  std::int64_t h = height.value_or(0);
-  if (w == 0) w = static_cast<std::int64_t>(client.right) - left;
-  if (h == 0) h = static_cast<std::int64_t>(client.bottom) - top;
-  if (!FitsAsSize(w) || !FitsAsSize(h)) return false;
+  const SourceArea area = AreaReaching(x, y, width, height, client.right, client.bottom);
+  if (!area.Fits()) return false;
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
-
-  if (!MakeImage(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), bits)) return false;
-  BitBlt(memoryDc_, 0, 0, static_cast<int>(w), static_cast<int>(h), dc.get(), origin.x - outer.left + left,
-         origin.y - outer.top + top, SRCCOPY);
-  FinishImage();
-  return true;
+  return ImageFrom(dc.get(), origin.x - outer.left + area.left, origin.y - outer.top + area.top,
+                   static_cast<std::int32_t>(area.width), static_cast<std::int32_t>(area.height), bits,
+                   screenDc_.get());
 }
 
 bool NewBitmapOps::ChangeBitDepth(int bitCount) {
   BITMAP description{};
-  if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
+  if (!GetObjectA(section_.bitmap.get(), sizeof description, &description)) return false;
   // Checked before anything is let go, so that a refusal leaves the image whole.
   if (!IsSupportedBitCount(bitCount)) return false;
 
-  const HDC oldDc = std::exchange(memoryDc_, nullptr);
-  const HBITMAP oldSection = std::exchange(dibSection_, nullptr);
-  const HGDIOBJ oldPrevious = std::exchange(previousObject_, nullptr);
-  void* const oldBits = std::exchange(dibBits_, nullptr);
+  // The old image is drawn from into the new one, then released as it goes out of scope.
+  SelectedSection old;
+  old.Swap(section_);
   ByteSet oldPacked = std::move(packedDib_);
   packedDib_ = ByteSet();
-  if (!MakeImage(description.bmWidth, description.bmHeight, bitCount)) {
-    memoryDc_ = oldDc;
-    dibSection_ = oldSection;
-    previousObject_ = oldPrevious;
-    dibBits_ = oldBits;
+  if (!ImageFrom(old.dc.get(), 0, 0, description.bmWidth, description.bmHeight, bitCount, screenDc_.get())) {
+    section_.Swap(old);
     packedDib_ = std::move(oldPacked);
     return false;
   }
-  BitBlt(memoryDc_, 0, 0, description.bmWidth, description.bmHeight, oldDc, 0, 0, SRCCOPY);
-  FinishImage();
-  SelectObject(oldDc, oldPrevious);
-  DeleteObject(oldSection);
-  DeleteDC(oldDc);
   return true;
 }
 
 bool NewBitmapOps::CopyRectTo(NewBitmapOps& target, Optional<int> x, Optional<int> y, Optional<int> width,
                               Optional<int> height, Optional<int> targetX, Optional<int> targetY) {
   BITMAP description{};
-  if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
+  if (!GetObjectA(section_.bitmap.get(), sizeof description, &description)) return false;
   const std::int64_t w = width.value_or(description.bmWidth);
   const std::int64_t h = height.value_or(description.bmHeight);
   const std::int64_t toX = targetX.value_or(0);
@@ -141,7 +136,7 @@ bool NewBitmapOps::CopyRectTo(NewBitmapOps& target, Optional<int> x, Optional<in
   // Read after the target was rebuilt: when the target is this object, the source is
   // the new blank image.
   BitBlt(target.GetMemoryDc(), static_cast<int>(toX), static_cast<int>(toY), static_cast<int>(w),
-         static_cast<int>(h), memoryDc_, x.value_or(0), y.value_or(0), SRCCOPY);
+         static_cast<int>(h), section_.dc.get(), x.value_or(0), y.value_or(0), SRCCOPY);
   GdiFlush();
   target.SyncPixels();
   return true;

@@ -2,9 +2,13 @@
 // bitmap handed over whole, or nothing (a blank image), and the system folders.
 #include <shlobj.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
+#include "common/bmp_file.h"
 #include "system/handles.h"
 #include "system/runtime.h"
 
@@ -12,33 +16,32 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::int64_t kInfoHeaderBytes = 40;
 // The shortest input that can hold a file header, an info header and one pixel byte.
 constexpr std::size_t kShortestBmpFile = 55;
 constexpr std::size_t kFolderBufferChars = 260;
 constexpr char kLoadFileName[] = "新位图操作类_载入位图.bmp";
 
-std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
-  std::uint32_t value = 0;
-  for (int i = length - 1; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
-  return value;
-}
-
-std::int64_t EntriesFor(int bitCount) {
-  switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
-}
-
 // The length of the packed bitmap BuildPackedDib makes for these values, counted without
 // overflow.
 std::int64_t PackedLength(std::int64_t width, std::int64_t height, int bitCount) {
   const std::int64_t stride = ((width * bitCount + 31) / 32) * 4;
-  return kInfoHeaderBytes + 4 * EntriesFor(bitCount) + stride * height;
+  const std::int64_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  return kInfoHeaderBytes + 4 * entries + stride * height;
+}
+
+// The bytes of the pixel area that a packed header names, counted in 64 bits so that
+// nothing wraps; -1 for a negative size or a row of more bits than a 32-bit count holds
+// (the class's own queries count in 32 bits).
+std::int64_t NamedPixelBytes(const ByteSet& packed) {
+  const std::int64_t width = static_cast<std::int32_t>(ReadLe(packed, 4, 4));
+  const std::int64_t height = static_cast<std::int32_t>(ReadLe(packed, 8, 4));
+  const std::int64_t planes = ReadLe(packed, 12, 2);
+  const std::int64_t bitCount = ReadLe(packed, 14, 2);
+  if (width < 0 || height < 0) return -1;
+  // Below 2^31 x 2^16 x 2^16, so within 64 bits.
+  const std::int64_t rowBits = width * planes * bitCount;
+  if (rowBits > INT32_MAX - 31) return -1;
+  return ((rowBits + 31) / 32) * 4 * height;
 }
 
 // True when the path's last character (not the second byte of a double-byte one) is "\".
@@ -65,11 +68,23 @@ bool NewBitmapOps::IsSupportedBitCount(int bitCount) {
   }
 }
 
-bool NewBitmapOps::MakeImage(std::int32_t width, std::int32_t height, int bitCount) {
+bool NewBitmapOps::MakeImage(std::int32_t width, std::int32_t height, int bitCount, HDC reference) {
   // A refused packed bitmap leaves nothing for CreateDIBSection to read its description
   // from, so no section is made at all.
   if (!BuildPackedDib(width, height, bitCount)) return false;
-  MakeDibSection(screenDc_);
+  const HDC dc = CreateCompatibleDC(reference);
+  void* bits = nullptr;
+  const HBITMAP section = CreateDIBSection(reference, reinterpret_cast<const BITMAPINFO*>(packedDib_.data()),
+                                           DIB_RGB_COLORS, &bits, nullptr, 0);
+  section_.Hold(dc, section, bits);
+  return true;
+}
+
+bool NewBitmapOps::ImageFrom(HDC source, int x, int y, std::int32_t width, std::int32_t height, int bitCount,
+                             HDC reference) {
+  if (!MakeImage(width, height, bitCount, reference)) return false;
+  BitBlt(section_.dc.get(), 0, 0, width, height, source, x, y, SRCCOPY);
+  FinishImage();
   return true;
 }
 
@@ -143,7 +158,7 @@ bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
   // The packed bitmap is the input's last bytes: they must all be there, after a file
   // header, before anything is made from them.
   const std::int64_t length = PackedLength(width, height, bitCount);
-  if (static_cast<std::int64_t>(kFileHeaderBytes) + length > static_cast<std::int64_t>(bmpBytes.size())) {
+  if (static_cast<std::int64_t>(kBmpFileHeaderBytes) + length > static_cast<std::int64_t>(bmpBytes.size())) {
     return false;
   }
   if (!CreateBlank(width, height, bitCount)) return false;
@@ -153,16 +168,18 @@ bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
   }
   std::memcpy(packedDib_.data(), bmpBytes.data() + (bmpBytes.size() - packedDib_.size()), packedDib_.size());
   // From here the queries read the file's own header. Its full width, height and planes
-  // may describe more rows than the bytes hold (the size was judged by the low halves);
-  // such a header would send every reader of the pixel area past its end.
+  // may describe more rows than the bytes hold (the size was judged by the low halves),
+  // or sizes whose 32-bit products wrap to something small; either would send a reader
+  // of the pixel area past its end. Nor may the header claim to be longer than the bytes.
+  const std::int64_t packedBytes = static_cast<std::int64_t>(packedDib_.size());
   const std::int64_t pixelsAt = kInfoHeaderBytes + GetPaletteSize();
-  const std::int64_t pixelBytes = GetPixelDataSize();
-  if (pixelBytes < 0 || pixelsAt + pixelBytes > static_cast<std::int64_t>(packedDib_.size())) {
+  const std::int64_t pixelBytes = NamedPixelBytes(packedDib_);
+  if (pixelBytes < 0 || pixelsAt + pixelBytes > packedBytes || ReadLe(packedDib_, 0, 4) > packedBytes) {
     Clear();
     return false;
   }
   const std::size_t bytes = PixelBytesToCopy();
-  if (bytes) std::memcpy(dibBits_, GetPixelDataPointer(), bytes);
+  if (bytes) std::memcpy(section_.bits, GetPixelDataPointer(), bytes);
   return true;
 }
 
@@ -177,32 +194,26 @@ bool NewBitmapOps::LoadFromBitmapHandle(HBITMAP bitmap, Optional<int> bitCount) 
   Clear();
   BITMAP description{};
   if (!bitmap || !GetObjectA(bitmap, sizeof description, &description)) return false;
-  MemoryDc source(screenDc_);
+  MemoryDc source(screenDc_.get());
   SelectGuard selected(source.get(), bitmap);
   // A bitmap that another device context holds cannot be selected here; copying from
   // this one would give its blank default pixel, not the bitmap.
   if (!selected.previous()) return false;
   int bits = bitCount.value_or(0);
   if (bits == 0) bits = description.bmBitsPixel;
-  if (!MakeImage(description.bmWidth, description.bmHeight, bits)) {
-    Clear();
-    return false;
-  }
-  BitBlt(memoryDc_, 0, 0, description.bmWidth, description.bmHeight, source.get(), 0, 0, SRCCOPY);
-  FinishImage();
-  return true;
+  return ImageFrom(source.get(), 0, 0, description.bmWidth, description.bmHeight, bits, screenDc_.get());
 }
 
 void NewBitmapOps::AttachBitmap(HBITMAP bitmap, HDC dc, const ByteSet& packedBytes) {
   (void)dc;
+  // Taken before Clear: the bytes may be this object's own, which Clear lets go.
+  ByteSet bytes = CopyOf(packedBytes);
   Clear();
   // With neither a bitmap nor bytes the object holds no image, and Clear would then not
   // release a memory device context made for it.
-  if (!bitmap && packedBytes.empty()) return;
-  dibSection_ = bitmap;
-  packedDib_ = CopyOf(packedBytes);
-  memoryDc_ = CreateCompatibleDC(screenDc_);
-  previousObject_ = SelectObject(memoryDc_, dibSection_);
+  if (!bitmap && bytes.empty()) return;
+  packedDib_ = std::move(bytes);
+  section_.Hold(CreateCompatibleDC(screenDc_.get()), bitmap, nullptr);
 }
 
 bool NewBitmapOps::LoadFromClipboard(Optional<int> bitCount) {
@@ -217,7 +228,7 @@ bool NewBitmapOps::LoadFromClipboard(Optional<int> bitCount) {
 
 bool NewBitmapOps::CreateBlank(std::int32_t width, std::int32_t height, int bitCount) {
   Clear();
-  if (!MakeImage(width, height, bitCount)) return false;
+  if (!MakeImage(width, height, bitCount, screenDc_.get())) return false;
   FinishImage();
   return true;
 }

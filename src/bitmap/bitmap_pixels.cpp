@@ -3,21 +3,11 @@
 #include <climits>
 #include <cstring>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 
 namespace tarvik {
-
-namespace {
-
-// The description GetDIBits and SetDIBitsToDevice share, with room for the colour table
-// GetDIBits writes for 1, 4 and 8 bits.
-struct DrawingInfo {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
-
-}  // namespace
 
 void NewBitmapOps::RefreshPixels() {
   if (!pixelsDirty_) return;
@@ -30,7 +20,7 @@ ByteSet NewBitmapOps::GetPixelBytes() {
   // Bytes handed over whole (AttachBitmap) need not hold the rows their header names:
   // no more is given than lies after the header and colour table.
   const std::int64_t wanted = GetPixelDataSize();
-  const std::int64_t there = static_cast<std::int64_t>(packedDib_.size()) - 40 - GetPaletteSize();
+  const std::int64_t there = static_cast<std::int64_t>(packedDib_.size()) - kInfoHeaderBytes - GetPaletteSize();
   const std::int64_t count64 = wanted < there ? wanted : there;
   if (count64 <= 0) return ByteSet();
   const std::size_t count = static_cast<std::size_t>(count64);
@@ -41,16 +31,16 @@ ByteSet NewBitmapOps::GetPixelBytes() {
 
 COLORREF NewBitmapOps::GetPixelColor(int x, int y) {
   RefreshPixels();
-  return GetPixel(memoryDc_, x, y);
+  return GetPixel(section_.dc.get(), x, y);
 }
 
 bool NewBitmapOps::SetPixelColor(int x, int y, COLORREF colour) {
   // Some systems (Wine) report a pixel outside the bitmap as written; it was not, and
   // the packed rows must not be marked as lagging behind for it.
   BITMAP description{};
-  if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
+  if (!GetObjectA(section_.bitmap.get(), sizeof description, &description)) return false;
   if (x < 0 || y < 0 || x >= description.bmWidth || y >= description.bmHeight) return false;
-  const bool written = SetPixelV(memoryDc_, x, y, colour) != FALSE;
+  const bool written = SetPixelV(section_.dc.get(), x, y, colour) != FALSE;
   if (written) pixelsDirty_ = true;
   return written;
 }
@@ -59,14 +49,14 @@ bool NewBitmapOps::CopyToClipboard() {
   // Without an image the size reads as 0, and the system's bitmap for that is one
   // monochrome pixel.
   BITMAP description{};
-  GetObjectA(dibSection_, sizeof description, &description);
-  GdiObject<HBITMAP> copy(CreateCompatibleBitmap(screenDc_, description.bmWidth, description.bmHeight));
+  GetObjectA(section_.bitmap.get(), sizeof description, &description);
+  GdiObject<HBITMAP> copy(CreateCompatibleBitmap(screenDc_.get(), description.bmWidth, description.bmHeight));
   // Offering no bitmap would empty the clipboard and announce a bitmap nobody renders.
   if (!copy.get()) return false;
   {
     MemoryDc dc(nullptr);
     SelectGuard selected(dc.get(), copy.get());
-    BitBlt(dc.get(), 0, 0, description.bmWidth, description.bmHeight, memoryDc_, 0, 0, SRCCOPY);
+    BitBlt(dc.get(), 0, 0, description.bmWidth, description.bmHeight, section_.dc.get(), 0, 0, SRCCOPY);
   }
   if (!OpenClipboard(nullptr)) return false;
   EmptyClipboard();
@@ -79,15 +69,10 @@ bool NewBitmapOps::CopyToClipboard() {
 
 bool NewBitmapOps::DrawToWindow(HWND window) {
   BITMAP description{};
-  if (!GetObjectA(dibSection_, sizeof description, &description)) return false;
-  DrawingInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = description.bmWidth;
-  info.header.biHeight = description.bmHeight;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = description.bmBitsPixel;
-  info.header.biCompression = BI_RGB;
+  if (!GetObjectA(section_.bitmap.get(), sizeof description, &description)) return false;
+  // Shared by GetDIBits and SetDIBitsToDevice, with room for the colour table GetDIBits
+  // writes for 1, 4 and 8 bits.
+  DibInfo info = DescribeDib(description.bmWidth, description.bmHeight, description.bmBitsPixel);
   // No row at 32 bits or fewer per pixel is longer than 4 bytes a pixel.
   const std::uint64_t bytes = static_cast<std::uint64_t>(description.bmWidth > 0 ? description.bmWidth : 0) *
                               static_cast<std::uint64_t>(description.bmHeight > 0 ? description.bmHeight : 0) * 4;
@@ -95,7 +80,7 @@ bool NewBitmapOps::DrawToWindow(HWND window) {
   ByteSet buffer = NewBytes(static_cast<std::size_t>(bytes));
   void* rows = buffer.empty() ? nullptr : buffer.data();
   BITMAPINFO* described = reinterpret_cast<BITMAPINFO*>(&info);
-  GetDIBits(memoryDc_, dibSection_, 0, static_cast<UINT>(description.bmHeight), rows, described, DIB_RGB_COLORS);
+  GetDIBits(section_.dc.get(), section_.bitmap.get(), 0, static_cast<UINT>(description.bmHeight), rows, described, DIB_RGB_COLORS);
   WindowDc dc(window);
   SetDIBitsToDevice(dc.get(), 0, 0, static_cast<DWORD>(description.bmWidth), static_cast<DWORD>(description.bmHeight),
                     0, 0, 0, static_cast<UINT>(description.bmHeight), rows, described, DIB_RGB_COLORS);

@@ -1,9 +1,11 @@
 // The bitmap object's lifecycle and its built-in palettes.
 #include "bitmap/new_bitmap_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "bitmap/dib_info.h"
 #include "system/runtime.h"
 
 namespace tarvik {
@@ -82,21 +84,12 @@ NewBitmapOps::~NewBitmapOps() { NewBitmapOps::Destroy(); }
 
 void NewBitmapOps::Initialize() {
   InitPalettes();
-  screenDc_ = GetDC(nullptr);
+  screenDc_.reset(GetDC(nullptr));
 }
 
 void NewBitmapOps::ReleaseResources() {
-  SelectObject(memoryDc_, previousObject_);
-  DeleteObject(dibSection_);
-  DeleteDC(memoryDc_);
-  ReleaseDC(nullptr, screenDc_);
-  // Forgotten at once, so that a later release (the destructor's) cannot hit a handle
-  // that the system has meanwhile given to someone else.
-  memoryDc_ = nullptr;
-  dibSection_ = nullptr;
-  previousObject_ = nullptr;
-  screenDc_ = nullptr;
-  dibBits_ = nullptr;
+  section_.Release();
+  screenDc_.reset();
 }
 
 void NewBitmapOps::Destroy() {
@@ -108,17 +101,10 @@ void NewBitmapOps::Destroy() {
 }
 
 void NewBitmapOps::Clear() {
-  if (packedDib_.empty() && !dibSection_) return;
-  SelectObject(memoryDc_, previousObject_);
-  DeleteObject(dibSection_);
-  DeleteDC(memoryDc_);
-  ReleaseDC(nullptr, screenDc_);
-  dibSection_ = nullptr;
-  dibBits_ = nullptr;
-  memoryDc_ = nullptr;
-  previousObject_ = nullptr;
+  if (packedDib_.empty() && !section_.bitmap.get()) return;
+  ReleaseResources();
   packedDib_ = ByteSet();
-  screenDc_ = GetDC(nullptr);
+  screenDc_.reset(GetDC(nullptr));
   pixelsDirty_ = false;
 }
 
@@ -131,11 +117,55 @@ void NewBitmapOps::InitPalettes() {
   for (int i = 0; i < 256; ++i) PutEntry(cube256Palette_, i, Cube256Entry(i));
 }
 
-void NewBitmapOps::MakeDibSection(HDC reference) {
-  memoryDc_ = CreateCompatibleDC(reference);
-  dibSection_ = CreateDIBSection(reference, reinterpret_cast<const BITMAPINFO*>(packedDib_.data()),
-                                 DIB_RGB_COLORS, &dibBits_, nullptr, 0);
-  previousObject_ = SelectObject(memoryDc_, dibSection_);
+const ByteSet* NewBitmapOps::BuiltInPalette(int bitCount) const {
+  switch (bitCount) {
+    case 1: return &monochromePalette_;
+    case 4: return &vga16Palette_;
+    case 8: return &cube256Palette_;
+    default: return nullptr;
+  }
+}
+
+void NewBitmapOps::CopySectionInto(NewBitmapOps& copy) {
+  // The copy is described from the section itself, never from the packed header: after
+  // a load or a take-over that header is the file's or the caller's and may describe
+  // anything, or more than its bytes hold.
+  DIBSECTION section{};
+  const int described = GetObjectA(section_.bitmap.get(), sizeof section, &section);
+  if (!described) return;
+  const BITMAP& bitmap = section.dsBm;
+  const bool isDib = described == static_cast<int>(sizeof section) && bitmap.bmBits;
+  // A section of the class's own making (its pixel address is kept) has the layout the
+  // copy gets: rows bottom first, no masks. Another can be copied only by drawing it.
+  const bool ownLayout = section_.bits != nullptr && isDib;
+  int bitCount = bitmap.bmBitsPixel * bitmap.bmPlanes;
+  if (!IsSupportedBitCount(bitCount)) bitCount = 32;
+
+  DibInfo info = DescribeDib(bitmap.bmWidth, bitmap.bmHeight, static_cast<WORD>(bitCount));
+  const std::int32_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  // The colours the source's indices stand for: its section's own table, or for a
+  // device bitmap the class's palette of that depth.
+  if (entries && !(isDib && GetDIBColorTable(section_.dc.get(), 0, static_cast<UINT>(entries), info.colours))) {
+    const ByteSet& palette = *BuiltInPalette(bitCount);
+    std::memcpy(info.colours, palette.data(), std::min(palette.size(), sizeof info.colours));
+  }
+
+  void* bits = nullptr;
+  const HBITMAP made = CreateDIBSection(copy.screenDc_.get(), reinterpret_cast<const BITMAPINFO*>(&info),
+                                        DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!made) return;
+  // Like its source, the copy's packed rows follow its section only when the source's do
+  // (a bitmap taken over whole is never read back).
+  copy.section_.Hold(CreateCompatibleDC(copy.screenDc_.get()), made, section_.bits ? bits : nullptr);
+  GdiFlush();
+  if (ownLayout) {
+    // The same bytes: the indices too stay as they are, even where two palette entries
+    // hold one colour.
+    std::memcpy(bits, bitmap.bmBits, static_cast<std::size_t>(bitmap.bmWidthBytes) * bitmap.bmHeight);
+  } else {
+    BitBlt(copy.section_.dc.get(), 0, 0, bitmap.bmWidth, bitmap.bmHeight, section_.dc.get(), 0, 0, SRCCOPY);
+    GdiFlush();
+  }
 }
 
 std::unique_ptr<NewBitmapOps> NewBitmapOps::Clone() {
@@ -145,13 +175,9 @@ std::unique_ptr<NewBitmapOps> NewBitmapOps::Clone() {
   copy->cube256Palette_ = CopyOf(cube256Palette_);
   if (pixelsDirty_) SyncPixels();
   copy->packedDib_ = CopyOf(packedDib_);
-  // The copy gets a DIB section of its own, filled from the packed pixels, so that it
-  // draws and copies like its source and releases only what is its own.
-  if (dibSection_ && !copy->packedDib_.empty()) {
-    copy->MakeDibSection(copy->screenDc_);
-    const std::size_t bytes = copy->PixelBytesToCopy();
-    if (bytes) std::memcpy(copy->dibBits_, copy->GetPixelDataPointer(), bytes);
-  }
+  // The copy gets a DIB section of its own holding the source's pixels, so that it draws
+  // and copies like its source and releases only what is its own.
+  if (section_.bitmap.get()) CopySectionInto(*copy);
   return copy;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bitmap/selected_section.h"
 #include "common/text.h"
 
 namespace tarvik {
@@ -156,10 +157,10 @@ class NewBitmapOps {
   const ByteSet& MonochromePalette() const { return monochromePalette_; }
   const ByteSet& Vga16Palette() const { return vga16Palette_; }
   const ByteSet& Cube256Palette() const { return cube256Palette_; }
-  HDC ScreenDc() const { return screenDc_; }
-  HGDIOBJ PreviousObject() const { return previousObject_; }
+  HDC ScreenDc() const { return screenDc_.get(); }
+  HGDIOBJ PreviousObject() const { return section_.previous; }
   const ByteSet& PackedDib() const { return packedDib_; }
-  void* DibBits() const { return dibBits_; }
+  void* DibBits() const { return section_.bits; }
   bool PixelsDirty() const { return pixelsDirty_; }
 
  private:
@@ -169,12 +170,18 @@ class NewBitmapOps {
   // The pixel bytes that can pass between the DIB section's memory and the packed pixel
   // area: GetPixelDataSize, less when either holds fewer; 0 when one of them is missing.
   std::size_t PixelBytesToCopy();
-  // Makes MemoryDc and the DIB section from the packed header and colour table.
-  void MakeDibSection(HDC reference);
+  // Gives copy a memory device context and a DIB section of its own that read pixel for
+  // pixel as this object's section.
+  void CopySectionInto(NewBitmapOps& copy);
   static bool IsSupportedBitCount(int bitCount);
-  // A blank packed bitmap and a DIB section made from it against ScreenDc. False, with
-  // nothing made, when the packed bitmap is refused.
-  bool MakeImage(std::int32_t width, std::int32_t height, int bitCount);
+  // The built-in palette a packed bitmap of 1, 4 or 8 bits takes; none for other counts.
+  const ByteSet* BuiltInPalette(int bitCount) const;
+  // A blank packed bitmap, and a DIB section made from its header and colour table
+  // against reference and selected into a memory device context of the object's own.
+  // False, with nothing made, when the packed bitmap is refused.
+  bool MakeImage(std::int32_t width, std::int32_t height, int bitCount, HDC reference);
+  // A new image (MakeImage) holding the width x height rectangle of source at (x, y).
+  bool ImageFrom(HDC source, int x, int y, std::int32_t width, std::int32_t height, int bitCount, HDC reference);
   // Waits for the drawing to reach the DIB section and copies its pixels into the
   // packed bitmap.
   void FinishImage();
@@ -184,12 +191,11 @@ class NewBitmapOps {
   ByteSet monochromePalette_;
   ByteSet vga16Palette_;
   ByteSet cube256Palette_;
-  HDC screenDc_ = nullptr;
-  HDC memoryDc_ = nullptr;
-  HBITMAP dibSection_ = nullptr;
-  HGDIOBJ previousObject_ = nullptr;
+  UniqueScreenDc screenDc_;
+  // The DIB section in the memory device context, with the object it displaced there
+  // and, for a section of the class's own making, its pixel address.
+  SelectedSection section_;
   ByteSet packedDib_;
-  void* dibBits_ = nullptr;
   bool pixelsDirty_ = false;
 };
 

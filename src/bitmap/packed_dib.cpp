@@ -5,42 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bitmap/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
+#include "common/little_endian.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr std::size_t kInfoHeaderBytes = 40;
-
-// Header fields are read at fixed offsets; bytes beyond the end of the set count as 0,
-// so a short header never makes a query read outside it.
-std::uint32_t ReadLe(const ByteSet& bytes, std::size_t offset, int length) {
-  std::uint32_t value = 0;
-  for (int i = length - 1; i >= 0; --i) {
-    const std::size_t at = offset + static_cast<std::size_t>(i);
-    value = (value << 8) | (at < bytes.size() ? bytes[at] : 0u);
-  }
-  return value;
-}
-
-void WriteLe(std::uint8_t* to, std::uint32_t value, int length) {
-  for (int i = 0; i < length; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 // 32-bit arithmetic that wraps as the machine does, without the undefined behaviour of
 // signed overflow.
 std::int32_t Wrap(std::int64_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
-std::int32_t EntriesForBitCount(std::uint32_t bitCount) {
-  switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
 }
 
 // All zeros when GetObjectA fails, as it does for no bitmap at all.
@@ -53,17 +29,9 @@ BITMAP DescribeBitmap(HBITMAP bitmap) {
 }  // namespace
 
 bool NewBitmapOps::BuildPackedDib(std::int32_t width, std::int32_t height, int bitCount) {
-  std::int32_t entries = 0;
-  const ByteSet* palette = nullptr;
-  switch (bitCount) {
-    case 1: entries = 2; palette = &monochromePalette_; break;
-    case 4: entries = 16; palette = &vga16Palette_; break;
-    case 8: entries = 256; palette = &cube256Palette_; break;
-    case 16:
-    case 24:
-    case 32: break;
-    default: return false;
-  }
+  if (!IsSupportedBitCount(bitCount)) return false;
+  const std::int32_t entries = ColourTableEntries(static_cast<std::uint32_t>(bitCount));
+  const ByteSet* palette = BuiltInPalette(bitCount);
   // The layout sizes the pixel area as row stride times height, which a negative size
   // cannot give, and every length must stay a 32-bit count.
   if (width < 0 || height < 0) return false;
@@ -92,9 +60,9 @@ bool NewBitmapOps::BuildPackedDib(std::int32_t width, std::int32_t height, int b
   return true;
 }
 
-HBITMAP NewBitmapOps::GetBitmapHandle() const { return dibSection_; }
+HBITMAP NewBitmapOps::GetBitmapHandle() const { return section_.bitmap.get(); }
 
-HDC NewBitmapOps::GetMemoryDc() const { return memoryDc_; }
+HDC NewBitmapOps::GetMemoryDc() const { return section_.dc.get(); }
 
 std::int32_t NewBitmapOps::GetWidth() const {
   if (packedDib_.empty()) return 0;
@@ -111,11 +79,11 @@ std::int32_t NewBitmapOps::GetBitCount() const {
   return static_cast<std::int32_t>(ReadLe(packedDib_, 14, 2));
 }
 
-std::int32_t NewBitmapOps::GetBitmapWidth() const { return DescribeBitmap(dibSection_).bmWidth; }
+std::int32_t NewBitmapOps::GetBitmapWidth() const { return DescribeBitmap(section_.bitmap.get()).bmWidth; }
 
-std::int32_t NewBitmapOps::GetBitmapHeight() const { return DescribeBitmap(dibSection_).bmHeight; }
+std::int32_t NewBitmapOps::GetBitmapHeight() const { return DescribeBitmap(section_.bitmap.get()).bmHeight; }
 
-std::int32_t NewBitmapOps::GetBitmapBitCount() const { return DescribeBitmap(dibSection_).bmBitsPixel; }
+std::int32_t NewBitmapOps::GetBitmapBitCount() const { return DescribeBitmap(section_.bitmap.get()).bmBitsPixel; }
 
 std::uint8_t* NewBitmapOps::GetInfoPointer() { return packedDib_.data(); }
 
@@ -137,11 +105,11 @@ std::uint8_t* NewBitmapOps::GetPalettePointer() {
 std::int32_t NewBitmapOps::GetPaletteSize() const {
   if (packedDib_.empty()) return 0;
   // The count of the first 40 bytes depends on the bit count at offset 14 alone.
-  return 4 * EntriesForBitCount(ReadLe(packedDib_, 14, 2));
+  return 4 * ColourTableEntries(ReadLe(packedDib_, 14, 2));
 }
 
 std::int32_t NewBitmapOps::GetPaletteEntryCount(const ByteSet& headerBytes) const {
-  return EntriesForBitCount(ReadLe(headerBytes, 14, 2));
+  return ColourTableEntries(ReadLe(headerBytes, 14, 2));
 }
 
 std::int32_t NewBitmapOps::GetRowStride() const {
@@ -176,12 +144,12 @@ ByteSet NewBitmapOps::InfoHeaderToBytes(const BITMAPINFOHEADER& header) const {
 }
 
 std::size_t NewBitmapOps::PixelBytesToCopy() {
-  if (packedDib_.empty() || !dibBits_) return 0;
+  if (packedDib_.empty() || !section_.bits) return 0;
   const std::int64_t size = GetPixelDataSize();
   const std::int64_t offset = static_cast<std::int64_t>(kInfoHeaderBytes) + GetPaletteSize();
   const std::int64_t packedRoom = static_cast<std::int64_t>(packedDib_.size()) - offset;
   DIBSECTION section{};
-  if (GetObjectA(dibSection_, sizeof section, &section) != static_cast<int>(sizeof section)) return 0;
+  if (GetObjectA(section_.bitmap.get(), sizeof section, &section) != static_cast<int>(sizeof section)) return 0;
   const std::int64_t dibRoom = static_cast<std::int64_t>(section.dsBm.bmWidthBytes) *
                                std::abs(static_cast<std::int64_t>(section.dsBm.bmHeight));
   const std::int64_t bytes = std::min({size, packedRoom, dibRoom});

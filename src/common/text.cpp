@@ -14,7 +14,7 @@ Text NarrowNumberForms(const Text& value) {
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (!IsLeadByte(c) || i + 1 >= value.size()) {
+    if (!StartsDoubleByteUnit(c) || i + 1 >= value.size()) {
       out.push_back(static_cast<char>(c));
       continue;
     }
@@ -43,7 +43,7 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 // Length in bytes of the character unit that starts at pos.
 std::size_t UnitLength(const Text& text, std::size_t pos) {
-  return (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
+  return (StartsDoubleByteUnit(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
 }
 
 bool MatchesAt(const Text& text, std::size_t pos, const Text& sought, bool ignoreCase) {
@@ -139,7 +139,7 @@ Text ToText(const ByteSet& value) {
 Text ToLowerCase(const Text& text) {
   Text out = text;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(out[i]))) {
+    if (StartsDoubleByteUnit(static_cast<unsigned char>(out[i]))) {
       ++i;
     } else {
       out[i] = FoldAscii(out[i]);

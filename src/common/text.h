@@ -20,8 +20,13 @@ using ByteSet = std::vector<std::uint8_t>;
 template <class T>
 using Optional = std::optional<T>;
 
-// True for a byte that starts a GBK double-byte character.
-inline bool IsLeadByte(unsigned char c) { return c >= 0x80; }
+// True for a lead byte of code page 936: 0x81 to 0xFE. The byte 0x80 stands alone there
+// (the euro sign), and so does 0xFF.
+inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// The texts' own stepping rule: a byte of 0x80 or above and the byte after it are one
+// double-byte character, whether or not the code page pairs them.
+inline bool StartsDoubleByteUnit(unsigned char c) { return c >= 0x80; }
 
 // The leading decimal number of a value, 0 when no number starts it. Full-width ASCII
 // forms, the ideographic space and the pairs A1AB (tilde), A1EE and A1EF (asterisk) count

@@ -9,10 +9,27 @@
 
 namespace tarvik {
 
+namespace {
+
+// Counts the releases, so the press can tell whether its own release has already run.
+unsigned g_releases = 0;
+
+bool PrimaryButtonIsDown() {
+  // The physical state: the release may have gone to another program's window.
+  const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
+}  // namespace
+
 void OnDetectorPressed(const EventArgs&) {
   SetControlMousePointer(mainwin::Detector, LoadResourceBytes(kDetectorCursorResource));
+  const unsigned releases = g_releases;
   // The pointer change takes effect before the capture.
   DoEvents();
+  // A click quicker than that is over already: capturing now would leave the probe
+  // holding the mouse, and the list following it, until the next click.
+  if (g_releases != releases || !PrimaryButtonIsDown()) return;
   CaptureMouse(GetUnitHwnd(mainwin::Detector));
   SetTimerInterval(mainwin::DetectorTimer, 1);
 }
@@ -30,6 +47,7 @@ void OnDetectorTimerTick(const EventArgs&) {
 }
 
 void OnDetectorReleased(const EventArgs&) {
+  ++g_releases;
   ReleaseMouseCapture();
   const ByteSet cursor = LoadResourceBytes(kDetectorCursorResource);
   SetControlMousePointer(mainwin::Detector, cursor);

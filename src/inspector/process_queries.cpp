@@ -3,6 +3,8 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 #include "inspector/window_queries.h"
 #include "system/handles.h"
 #include "system/runtime.h"
@@ -16,6 +18,21 @@ const char kDevicePrefix[] = "\\??\\";            // 4 bytes
 
 bool StartsWith(const Text& text, const char* prefix, std::size_t length) {
   return text.size() >= length && text.compare(0, length, prefix, length) == 0;
+}
+
+// The file name of the process's first module, every "\??\" removed; empty when the
+// process cannot be opened or its modules listed. listed tells whether they were.
+Text FirstModulePath(DWORD processId, bool& listed) {
+  listed = false;
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+  if (!process) return Text();
+  HMODULE modules[64] = {};
+  DWORD needed = 0;
+  if (!EnumProcessModulesEx(process.get(), modules, sizeof modules, &needed, LIST_MODULES_ALL)) return Text();
+  listed = true;
+  char name[MAX_PATH + 1] = {};
+  if (!GetModuleFileNameExA(process.get(), modules[0], name, 256)) return Text();
+  return RemoveDevicePrefixes(name);
 }
 
 }  // namespace
@@ -108,20 +125,44 @@ Text ProcessPathOfWindow(HWND window) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   if (static_cast<std::int32_t>(processId) <= 0) return Text();
-  Text path;
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
-  if (process) {
-    HMODULE modules[64] = {};
-    DWORD needed = 0;
-    if (EnumProcessModulesEx(process.get(), modules, sizeof modules, &needed, LIST_MODULES_ALL)) {
-      char name[MAX_PATH + 1] = {};
-      if (GetModuleFileNameExA(process.get(), modules[0], name, 256)) path = RemoveDevicePrefixes(name);
-      DoEvents();
-    }
-    process.reset();
-  }
+  bool listed = false;
+  const Text path = FirstModulePath(processId, listed);
+  if (listed) DoEvents();
   DoEvents();
   return path;
+}
+
+WindowProcessFacts::WindowProcessFacts() {
+  EnumWindows(
+      [](HWND window, LPARAM list) WINAPI -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&topLevel_));
+  std::sort(topLevel_.begin(), topLevel_.end());
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  // The first entry of an ID names it, as in the process list.
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+    names_.emplace(entry.th32ProcessID, entry.szExeFile);
+}
+
+Text WindowProcessFacts::NameOfWindow(HWND window, DWORD processId) const {
+  if (!std::binary_search(topLevel_.begin(), topLevel_.end(), window)) return Text();
+  const auto it = names_.find(processId);
+  return it == names_.end() ? Text() : it->second;
+}
+
+const Text& WindowProcessFacts::PathOfProcess(DWORD processId) {
+  auto it = paths_.find(processId);
+  if (it == paths_.end()) {
+    bool listed = false;
+    it = paths_.emplace(processId, static_cast<std::int32_t>(processId) > 0 ? FirstModulePath(processId, listed)
+                                                                            : Text()).first;
+  }
+  return it->second;
 }
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
@@ -29,6 +30,23 @@ Text SystemDirectoryWithSlash();
 // empty when the process cannot be opened. Processes pending messages whenever the
 // window belongs to a process.
 Text ProcessPathOfWindow(HWND window);
+
+// The process facts of many windows asked in one go (the process columns of the window
+// list): one process snapshot and one list of the top-level windows, taken when made,
+// and each process's image path read once.
+class WindowProcessFacts {
+ public:
+  WindowProcessFacts();
+  // ProcessNameOfWindow as of when the facts were taken; processId is the window's.
+  Text NameOfWindow(HWND window, DWORD processId) const;
+  // ProcessPathOfWindow of a window of that process, without processing messages.
+  const Text& PathOfProcess(DWORD processId);
+
+ private:
+  std::vector<HWND> topLevel_;  // sorted
+  std::unordered_map<DWORD, Text> names_;
+  std::unordered_map<DWORD, Text> paths_;
+};
 
 // The rewrite of a module snapshot's path: a leading "\SystemRoot" (exact case) becomes
 // systemRoot, else a leading "\??\" goes.

@@ -1,7 +1,12 @@
 #include "inspector/snapshot.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
+#include "bitmap/dib_info.h"
+#include "common/bmp_file.h"
 #include "inspector/window_queries.h"
 #include "system/handles.h"
 #include "system/runtime.h"
@@ -10,15 +15,34 @@ namespace tarvik {
 
 namespace {
 
-// The information header with room for the colour masks or colour table that the
-// system may write after it; only the 40-byte header goes into the file.
-struct DibInfo {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
+// The system may write colour masks or a colour table after the information header;
+// only the header itself goes into the file.
+constexpr std::size_t kFileHeaders = kBmpFileHeaderBytes + kInfoHeaderBytes;
 
-void PutDword(ByteSet& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+// Pixel data beyond this is not captured: the window's bitmap and the file each hold it
+// whole, and a 32-bit process cannot count on room for two such blocks much larger. An
+// 8K screen's worth of 32-bit pixels (7680 x 4320) still fits.
+constexpr std::uint64_t kMaxSnapshotPixelBytes = std::uint64_t{128} << 20;
+
+// At most 4 bytes a pixel: the most any screen depth takes, and the depth a palette
+// bitmap is read at.
+bool TooLargeToCapture(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u > kMaxSnapshotPixelBytes;
+}
+
+// The file with room for the pixels, zero-filled; empty when the memory is not there.
+ByteSet NewSnapshotFile(std::uint32_t pixelBytes) {
+  ByteSet file;
+  FallibleAllocations fallible;
+  try {
+    file.resize(kFileHeaders + pixelBytes);
+  } catch (const std::bad_alloc&) {
+    file.clear();
+  } catch (const std::length_error&) {
+    file.clear();
+  }
+  return file;
 }
 
 }  // namespace
@@ -30,6 +54,7 @@ ByteSet CaptureWindowSnapshot(HWND window) {
   GetWindowRect(window, &rc);
   const int width = rc.right - rc.left;
   const int height = rc.bottom - rc.top;
+  if (TooLargeToCapture(width, height)) return ByteSet();
   WindowDc screen(nullptr);
   if (!screen.get()) return ByteSet();
   MemoryDc memory(screen.get());
@@ -57,23 +82,24 @@ ByteSet CaptureWindowSnapshot(HWND window) {
     const LONG rows = info.header.biHeight < 0 ? -info.header.biHeight : info.header.biHeight;
     info.header.biSizeImage = static_cast<DWORD>(info.header.biWidth) * 4u * static_cast<DWORD>(rows);
   }
-  ByteSet pixels(info.header.biSizeImage, 0);
+  if (info.header.biSizeImage > kMaxSnapshotPixelBytes) return ByteSet();
+  // The pixels are read straight into the file, after its headers.
+  const std::uint32_t reserved = info.header.biSizeImage;
+  ByteSet file = NewSnapshotFile(reserved);
+  if (file.empty()) return ByteSet();
   info.header.biCompression = BI_RGB;
   GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(described.bmHeight),
-            pixels.empty() ? nullptr : pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+            reserved == 0 ? nullptr : file.data() + kFileHeaders, reinterpret_cast<BITMAPINFO*>(&info),
+            DIB_RGB_COLORS);
 
   // The headers must describe exactly the bytes that follow them, even should the
   // second call report another image size than the first.
-  if (info.header.biSizeImage < pixels.size()) pixels.resize(info.header.biSizeImage);
-  info.header.biSizeImage = static_cast<DWORD>(pixels.size());
-  const std::uint32_t offBits = 14 + info.header.biSize;
-  ByteSet file(54 + pixels.size(), 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  PutDword(file, 2, offBits + static_cast<std::uint32_t>(pixels.size()));
-  PutDword(file, 10, offBits);
-  std::memcpy(&file[14], &info.header, 40);
-  if (!pixels.empty()) std::memcpy(&file[54], pixels.data(), pixels.size());
+  const std::uint32_t pixelBytes = info.header.biSizeImage < reserved ? info.header.biSizeImage : reserved;
+  file.resize(kFileHeaders + pixelBytes);
+  info.header.biSizeImage = pixelBytes;
+  const std::uint32_t offBits = kBmpFileHeaderBytes + info.header.biSize;
+  WriteBmpFileHeader(file.data(), offBits + pixelBytes, offBits);
+  std::memcpy(&file[kBmpFileHeaderBytes], &info.header, kInfoHeaderBytes);
   return file;
 }
 

@@ -45,6 +45,7 @@ BOOL SetWindowTitleText(HWND window, const Text& text) {
 }
 
 void RefreshTitleColumn() {
+  WindowWaitJob job;
   const int rows = ListViewItemCount(mainwin::WindowList);
   for (int row = 0; row < rows; ++row) {
     HWND h = HandleFromText(ListViewGetItemText(mainwin::WindowList, row, WindowListRow::kHandle));

@@ -1,5 +1,7 @@
 #include "inspector/window_list.h"
 
+#include <unordered_map>
+
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/process_queries.h"
@@ -35,24 +37,60 @@ void ReadWindowRect(HWND window) {
   if (!GetWindowRect(window, &WindowRectBuffer)) WindowRectBuffer = RECT{0, 0, 0, 0};
 }
 
-const char* StateText(HWND window) { return IsWindowShown(window) == 1 ? kShown : kHidden; }
+const char* StateText(bool shown) { return shown ? kShown : kHidden; }
+const char* StateText(HWND window) { return StateText(IsWindowShown(window) == 1); }
 
-// Appends a row numbered after the rows already there; returns its index.
-int AppendRow() {
-  ListViewInsertItem(List(), ToText(ListViewItemCount(List()) + 1));
-  return ListViewItemCount(List()) - 1;
-}
+// Whether each descendant of a root is shown, from its own style and its parent's
+// answer: the enumeration gives every parent before its children, while IsWindowVisible
+// would walk all the ancestors again for each of them.
+class DescendantVisibility {
+ public:
+  explicit DescendantVisibility(HWND root) { shown_[root] = IsWindowShown(root) == 1; }
 
-void AppendRelativeRow(HWND window, const char* relation) {
+  bool Shown(HWND window) {
+    bool shown = false;
+    if (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) {
+      const auto parent = shown_.find(GetAncestor(window, GA_PARENT));
+      // A window moved in from elsewhere meanwhile: asked the long way.
+      shown = parent != shown_.end() ? parent->second : IsWindowShown(window) == 1;
+    }
+    shown_[window] = shown;
+    return shown;
+  }
+
+ private:
+  std::unordered_map<HWND, bool> shown_;
+};
+
+// Counts the fills of the list, so that a job that processes messages between rows
+// knows when the rows it walks were replaced meanwhile.
+std::uint32_t g_listFills = 0;
+
+// The process columns are written for the rows of one fill only, and only while the
+// window is open.
+bool SameListAs(std::uint32_t fill) { return IsWindowOpen(WindowId::Main) && fill == g_listFills; }
+
+// The user-interface thread takes its messages at least this often while the process
+// columns are filled.
+constexpr DWORD kMessageEveryMs = 25;
+
+// Appends a row numbered after the rows already there; returns its index (-1 when the
+// list refused it, so that no other row's cells are written instead).
+int AppendRow() { return ListViewInsertItem(List(), ToText(ListViewItemCount(List()) + 1)); }
+
+void AppendRelativeRow(HWND window, const char* relation, bool shown) {
   const int row = AppendRow();
   ListViewSetItemText(List(), row, kHandle, ToText(FromHwnd(window)));
   ListViewSetItemText(List(), row, kRelation, relation);
   ListViewSetItemText(List(), row, kClassName, GetWindowClassName(window));
-  ListViewSetItemText(List(), row, kTitle, GetWindowTitle(window));
-  ListViewSetItemText(List(), row, kProcessId, ToText(ProcessIdOfWindow(window)));
+  // One question gives the process for its cell and the thread that the title is asked of.
+  DWORD processId = 0;
+  const DWORD thread = GetWindowThreadProcessId(window, &processId);
+  ListViewSetItemText(List(), row, kTitle, GetWindowTitle(window, thread));
+  ListViewSetItemText(List(), row, kProcessId, ToText(static_cast<std::int32_t>(processId)));
   ReadWindowRect(window);
   ListViewSetItemText(List(), row, kSize, SizeText(WindowRectBuffer));
-  ListViewSetItemText(List(), row, kState, StateText(window));
+  ListViewSetItemText(List(), row, kState, StateText(shown));
 }
 
 }  // namespace
@@ -79,6 +117,7 @@ void OnHandleEditChanged(const EventArgs&) {
 }
 
 void RefreshWindowInfo() {
+  WindowWaitJob job;
   WindowSnapshotBmp = CaptureWindowSnapshot(EditBoxHandle());
   SetControlPicture(mainwin::Preview, WindowSnapshotBmp);
   ClearWindowInfo();
@@ -86,9 +125,11 @@ void RefreshWindowInfo() {
   InspectedWindowSize = SizeText(WindowRectBuffer);
   InspectedWindowClass = GetWindowClassName(EditBoxHandle());
   InspectedWindowTitle = GetWindowTitle(EditBoxHandle());
-  InspectedProcessName = ProcessNameOfWindow(EditBoxHandle());
   InspectedProcessIdText = ToText(ProcessIdOfWindow(EditBoxHandle()));
-  if (InspectedProcessName.empty()) InspectedProcessName = ProcessNameById(TextToInt(InspectedProcessIdText));
+  // The name a top-level window has in the table of top-level windows and the name found
+  // by process ID are both that of the first process entry with the window's process
+  // ID: one process snapshot gives it, without listing every top-level window.
+  InspectedProcessName = ProcessNameById(TextToInt(InspectedProcessIdText));
   InspectedProcessPath = ProcessPathById(TextToInt(InspectedProcessIdText));
   // A module snapshot can fail for a moment while the process loads or unloads modules.
   if (InspectedProcessPath.empty()) InspectedProcessPath = ProcessPathById(TextToInt(InspectedProcessIdText));
@@ -106,7 +147,9 @@ void ClearWindowInfo() {
 }
 
 void FillWindowListWithParents() {
+  WindowWaitJob job(WindowWaitJob::kJoin);
   ListFill fill;
+  ++g_listFills;
   ListViewDeleteAllItems(List());
   const int row = AppendRow();
   ListViewSetItemText(List(), row, kHandle, GetControlText(mainwin::HandleEdit));
@@ -122,28 +165,45 @@ void FillWindowListWithParents() {
   for (int i = 0; i < kMaxParentRows; ++i) {
     parent = ParentOfWindow(parent);
     if (!parent) break;
-    AppendRelativeRow(parent, kParentRelation);
+    AppendRelativeRow(parent, kParentRelation, IsWindowShown(parent) == 1);
   }
 }
 
 void FillWindowListWithRootChildren() {
   HWND root = RootOwnerOfWindow(EditBoxHandle());
   if (!root) return;
+  WindowWaitJob job(WindowWaitJob::kJoin);
   ListFill fill;
   std::vector<std::int32_t> handles;
   EnumChildWindowsFiltered(root, handles);
-  for (std::int32_t handle : handles) AppendRelativeRow(ToHwnd(handle), kDescendantRelation);
+  DescendantVisibility visibility(root);
+  for (std::int32_t handle : handles) {
+    HWND window = ToHwnd(handle);
+    AppendRelativeRow(window, kDescendantRelation, visibility.Shown(window));
+  }
 }
 
 void RefreshProcessColumns() {
+  if (!IsWindowOpen(WindowId::Main)) return;
+  WindowWaitJob job;
+  const std::uint32_t fill = g_listFills;
+  ListFill quiet;
+  WindowProcessFacts facts;
   const int rows = ListViewItemCount(List());
+  DWORD lastMessages = 0;
   for (int i = 0; i < rows; ++i) {
-    // Messages are processed between rows; the user may have closed the window.
-    if (!IsWindowOpen(WindowId::Main)) return;
     HWND window = HandleFromText(ListViewGetItemText(List(), i, kHandle));
-    const Text name = ProcessNameOfWindow(window);
-    const Text path = ProcessPathOfWindow(window);
-    if (!IsWindowOpen(WindowId::Main)) return;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    const Text name = facts.NameOfWindow(window, processId);
+    const Text path = static_cast<std::int32_t>(processId) > 0 ? facts.PathOfProcess(processId) : Text();
+    // Other handlers run here: a handle typed meanwhile refills the list, and the user
+    // may close the window.
+    if (i == 0 || GetTickCount() - lastMessages >= kMessageEveryMs) {
+      DoEvents();
+      lastMessages = GetTickCount();
+      if (!SameListAs(fill)) return;
+    }
     ListViewSetItemText(List(), i, kProcessName, name);
     ListViewSetItemText(List(), i, kProcessPath, path);
   }

@@ -77,8 +77,9 @@ Text NormalizeClassFilter(const Text& filter) {
 BOOL CALLBACK CollectChildWindow(HWND window, LPARAM filterAddress) {
   if (!window) return FALSE;
   const Text& filter = *reinterpret_cast<const Text*>(filterAddress);
-  const Text className = ClassNameOfWindow(window);
-  if (filter.empty() || ToLowerCase(filter) == ToLowerCase(className))
+  // Without a filter the class name decides nothing: not asking for it saves a query of
+  // the system per descendant, which the window list then makes once for its row.
+  if (filter.empty() || ToLowerCase(filter) == ToLowerCase(ClassNameOfWindow(window)))
     ChildWindowHandles.push_back(FromHwnd(window));
   return TRUE;
 }

@@ -4,16 +4,10 @@
 
 #include "processes/process_actions.h"
 #include "processes/process_windows.h"
-#include "system/handles.h"
+#include "system/toolhelp.h"
 
 namespace tarvik {
 namespace {
-
-Text Terminated(const char* field, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && field[n] != 0) ++n;
-  return Text(field, n);
-}
 
 Text SelectedModuleCell(int column) {
   return ListViewGetItemText(procwin::ModuleList, ListViewSelectedIndex(procwin::ModuleList), column);
@@ -23,12 +17,10 @@ Text SelectedModuleCell(int column) {
 
 int EnumModuleEntries(std::int32_t processId, std::vector<MODULEENTRY32>& entries) {
   entries.clear();
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, static_cast<DWORD>(processId)));
-  if (!snapshot) return 0;
-  MODULEENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry))
-    entries.push_back(entry);
+  ForEachToolhelpEntry<MODULEENTRY32>(TH32CS_SNAPMODULE, static_cast<DWORD>(processId), [&](const MODULEENTRY32& e) {
+    entries.push_back(e);
+    return true;
+  });
   return static_cast<int>(entries.size());
 }
 
@@ -38,23 +30,21 @@ Text ModuleSizeText(DWORD moduleBytes) {
 }
 
 void FillModuleList() {
+  using namespace ModuleListRow;
   const Ctl& list = procwin::ModuleList;
   std::vector<MODULEENTRY32> entries;
   EnumModuleEntries(SelectedProcessId(), entries);
   FileVersionInfo version;
   for (const MODULEENTRY32& e : entries) {
-    const Text name = Terminated(e.szModule, sizeof e.szModule);
-    const Text path = Terminated(e.szExePath, sizeof e.szExePath);
-    const Text size = ModuleSizeText(e.modBaseSize);
+    const Text path = ToolhelpText(e.szExePath);
     ReadFileVersionInfo(path, version);
-    ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1));
-    const int row = ListViewItemCount(list) - 1;
-    ListViewSetItemText(list, row, 1, name);
-    ListViewSetItemText(list, row, 2, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(e.hModule))));
-    ListViewSetItemText(list, row, 3, size);
-    ListViewSetItemText(list, row, 4, version[2]);
-    ListViewSetItemText(list, row, 5, path);
-    ListViewSetItemText(list, row, 6, version[4]);
+    const int row = ListViewAppendNumberedRow(list);
+    ListViewSetItemText(list, row, kName, ToolhelpText(e.szModule));
+    ListViewSetItemText(list, row, kBase, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(e.hModule))));
+    ListViewSetItemText(list, row, kSize, ModuleSizeText(e.modBaseSize));
+    ListViewSetItemText(list, row, kFileDescription, version[FileVersionInfo::kFileDescription]);
+    ListViewSetItemText(list, row, kPath, path);
+    ListViewSetItemText(list, row, kCompanyName, version[FileVersionInfo::kCompanyName]);
   }
 }
 
@@ -62,18 +52,15 @@ void OnProcessMenuShowModules(const EventArgs&) { LoadWindow(WindowId::ModuleLis
 
 void OnModuleListWindowCreated(const EventArgs&) { FillModuleList(); }
 
-void OnModuleListWindowResized(const EventArgs&) {
-  SetControlWidth(procwin::ModuleList, GetWindowWidth(WindowId::ModuleList) - 16);
-  SetControlHeight(procwin::ModuleList, GetWindowHeight(WindowId::ModuleList) - 38);
-}
+void OnModuleListWindowResized(const EventArgs&) { FitControlToWindow(procwin::ModuleList); }
 
 void OnModuleListRightClicked(const EventArgs&) { PopupMenu(WindowId::ModuleList, "模块菜单"); }
 
-void OnModuleMenuCopyBase(const EventArgs&) { SetClipboardText(SelectedModuleCell(2)); }
+void OnModuleMenuCopyBase(const EventArgs&) { SetClipboardText(SelectedModuleCell(ModuleListRow::kBase)); }
 
 void OnModuleMenuLocateModule(const EventArgs&) {
   if (ListViewSelectedIndex(procwin::ModuleList) < 0) return;
-  OpenFolderAndSelectFile(SelectedModuleCell(5));
+  OpenFolderAndSelectFile(SelectedModuleCell(ModuleListRow::kPath));
 }
 
 }  // namespace tarvik

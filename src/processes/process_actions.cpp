@@ -38,6 +38,20 @@ Text SelectedCell(int column) {
   return ListViewGetItemText(procwin::ProcessList, row, column);
 }
 
+std::uint64_t SelectedCreationTime() { return ListedCreationTime(ListViewSelectedIndex(procwin::ProcessList)); }
+
+bool StartedAt(HANDLE process, std::uint64_t creationTime) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (creationTime == 0 || !GetProcessTimes(process, &created, &exited, &kernel, &user)) return false;
+  return ((static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime) == creationTime;
+}
+
+// The process with the ID, opened with the rights the action needs and the right to read
+// its creation time. Holding the handle keeps the ID from being given again meanwhile.
+UniqueHandle OpenForAction(std::int32_t processId, DWORD rights) {
+  return UniqueHandle(OpenProcess(rights | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId)));
+}
+
 }  // namespace
 
 Text WebSearchHost = "www.baidu.com";
@@ -46,19 +60,22 @@ SelectInFolderCall ShellSelectInFolder = SelectInFolderWithSystem;
 
 std::int32_t GetOwnProcessId() { return static_cast<std::int32_t>(GetCurrentProcessId()); }
 
-bool TerminateProcessById(Optional<std::int32_t> processId) {
-  const std::int32_t id = processId ? *processId : GetOwnProcessId();
-  UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id)));
-  if (!process) return false;
-  return TerminateProcess(process.get(), 0) == 1;
+ActionOutcome TerminateProcessById(std::int32_t processId, std::uint64_t listedCreationTime) {
+  UniqueHandle process = OpenForAction(processId, PROCESS_TERMINATE);
+  if (!process) return ActionOutcome::Failed;
+  if (!StartedAt(process.get(), listedCreationTime)) return ActionOutcome::ProcessReplaced;
+  return TerminateProcess(process.get(), 0) == 1 ? ActionOutcome::Done : ActionOutcome::Failed;
 }
 
-void SuspendOrResumeProcess(std::int32_t processId, Optional<bool> suspend) {
+ActionOutcome SuspendOrResumeProcess(std::int32_t processId, std::uint64_t listedCreationTime,
+                                     Optional<bool> suspend) {
   const bool pause = suspend.value_or(false);
-  if (pause && processId == GetOwnProcessId()) return;
-  UniqueHandle process(OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(processId)));
-  if (!process) return;
+  if (pause && processId == GetOwnProcessId()) return ActionOutcome::Failed;
+  UniqueHandle process = OpenForAction(processId, PROCESS_SUSPEND_RESUME);
+  if (!process) return ActionOutcome::Failed;
+  if (!StartedAt(process.get(), listedCreationTime)) return ActionOutcome::ProcessReplaced;
   if (ProcessCall call = NativeProcessCall(pause ? "ZwSuspendProcess" : "ZwResumeProcess")) call(process.get());
+  return ActionOutcome::Done;
 }
 
 bool PathExists(const Text& path) { return PathFileExistsA(path.c_str()) == 1; }
@@ -72,23 +89,34 @@ Text WebSearchAddress(const Text& processName) {
   return "https://" + WebSearchHost + "/s?wd=" + UrlEncode(processName);
 }
 
+// A row whose process has been replaced is out of date: the list is filled anew and
+// nothing is done.
 void OnProcessMenuEndProcess(const EventArgs&) {
-  if (TerminateProcessById(SelectedProcessId())) FillProcessList();
-  else ShowMessageBox("进程结束失败");
+  if (TerminateProcessById(SelectedProcessId(), SelectedCreationTime()) == ActionOutcome::Failed)
+    ShowMessageBox("进程结束失败");
+  else
+    FillProcessList();
 }
 
-void OnProcessMenuPauseProcess(const EventArgs&) { SuspendOrResumeProcess(SelectedProcessId(), true); }
+void OnProcessMenuPauseProcess(const EventArgs&) {
+  if (SuspendOrResumeProcess(SelectedProcessId(), SelectedCreationTime(), true) == ActionOutcome::ProcessReplaced)
+    FillProcessList();
+}
 
-void OnProcessMenuResumeProcess(const EventArgs&) { SuspendOrResumeProcess(SelectedProcessId(), false); }
+void OnProcessMenuResumeProcess(const EventArgs&) {
+  if (SuspendOrResumeProcess(SelectedProcessId(), SelectedCreationTime(), false) == ActionOutcome::ProcessReplaced)
+    FillProcessList();
+}
 
 void OnProcessMenuLocateFile(const EventArgs&) {
-  const int row = ListViewSelectedIndex(procwin::ProcessList);
-  if (row < 0) return;
-  OpenFolderAndSelectFile(ListViewGetItemText(procwin::ProcessList, row, 11));
+  if (ListViewSelectedIndex(procwin::ProcessList) < 0) return;
+  OpenFolderAndSelectFile(SelectedCell(ProcessListRow::kProcessPath));
 }
 
-void OnProcessMenuSearchOnline(const EventArgs&) { ShellOpenAddress(WebSearchAddress(SelectedCell(1))); }
+void OnProcessMenuSearchOnline(const EventArgs&) {
+  ShellOpenAddress(WebSearchAddress(SelectedCell(ProcessListRow::kProcessName)));
+}
 
-void OnProcessMenuCopyHandle(const EventArgs&) { SetClipboardText(SelectedCell(5)); }
+void OnProcessMenuCopyHandle(const EventArgs&) { SetClipboardText(SelectedCell(ProcessListRow::kThreadId)); }
 
 }  // namespace tarvik

@@ -17,11 +17,18 @@ using SelectInFolderCall = bool (*)(const Text& path, bool renameMode);
 extern OpenAddressCall ShellOpenAddress;    // the shell's "open", shown normally
 extern SelectInFolderCall ShellSelectInFolder;  // the file's folder with the file selected
 
-bool TerminateProcessById(Optional<std::int32_t> processId = {});
+// What an action on the process of a row came to. The system gives a process ID again
+// once its process has ended, so the actions act only while the ID still names the
+// process that the row was filled with: the one that started at the row's creation time.
+enum class ActionOutcome { Done, Failed, ProcessReplaced };
+
+// Ends the process with exit code 0.
+ActionOutcome TerminateProcessById(std::int32_t processId, std::uint64_t listedCreationTime);
 std::int32_t GetOwnProcessId();
 // Suspends (or resumes) every thread of the process at once. The program's own process
 // is never suspended: nothing would be left to resume it.
-void SuspendOrResumeProcess(std::int32_t processId, Optional<bool> suspend = {});
+ActionOutcome SuspendOrResumeProcess(std::int32_t processId, std::uint64_t listedCreationTime,
+                                     Optional<bool> suspend = {});
 bool OpenFolderAndSelectFile(const Text& path, Optional<bool> renameMode = {});
 bool PathExists(const Text& path);
 // The address the web search opens for a process name.

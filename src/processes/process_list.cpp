@@ -1,23 +1,30 @@
 #include "processes/process_list.h"
 
-#include <tlhelp32.h>
-
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "inspector/window_queries.h"
 #include "processes/process_records.h"
 #include "processes/process_windows.h"
-#include "system/handles.h"
+#include "system/toolhelp.h"
 
 namespace tarvik {
 
 std::int32_t SoughtProcessId = 0;
+DWORD ProcessListAnswerIntervalMs = 50;
 
 namespace {
 
 // smss.exe cannot be listed by other processes; its file is always here.
 constexpr const char* kSessionManagerName = "smss.exe";
 constexpr const char* kSessionManagerPath = "C:\\WINDOWS\\system32\\smss.exe";
+
+// When each row's process started, by row, as the fill saw it.
+std::vector<std::uint64_t> g_rowCreationTimes;
+// Counts the fills, so that a fill that processes messages notices another one begun
+// meanwhile.
+std::uint32_t g_fillGeneration = 0;
 
 Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
 
@@ -38,11 +45,125 @@ Text WindowTextOf(HWND window) {
   return Text(buffer.c_str());
 }
 
+// The ASCII form of the character unit at i (full-width forms and the ideographic
+// space as their ASCII characters, 0 for other double-byte characters) and its length.
+char AsciiFormAt(const Text& text, std::size_t i, std::size_t& length) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  length = 1;
+  if (!IsLeadByte(c) || i + 1 >= text.size()) return static_cast<char>(c);
+  length = 2;
+  const auto d = static_cast<unsigned char>(text[i + 1]);
+  if (c == 0xA3 && d >= 0xA1 && d <= 0xFE) return static_cast<char>(d - 0x80);
+  if (c == 0xA1 && d == 0xA1) return ' ';
+  return 0;
+}
+
+// The leading decimal integer of a text: the text is cut after its digits, so that a
+// point or an exponent after them ("56.8e1.exe") does not count.
+std::int32_t LeadingInteger(const Text& text) {
+  std::size_t i = 0;
+  std::size_t length = 0;
+  auto unit = [&] { return i < text.size() ? AsciiFormAt(text, i, length) : '\0'; };
+  while (unit() == ' ' || (unit() >= '\t' && unit() <= '\r')) i += length;
+  if (unit() == '+' || unit() == '-') i += length;
+  while (unit() >= '0' && unit() <= '9') i += length;
+  return TextToInt(text.substr(0, i));
+}
+
+// The first top-level window of every process, in the system's enumeration (Z) order.
+using FirstWindows = std::unordered_map<DWORD, HWND>;
+
+BOOL CALLBACK CollectFirstWindow(HWND window, LPARAM windowsAddress) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  // emplace keeps the window already there: the process's first.
+  if (owner != 0) reinterpret_cast<FirstWindows*>(windowsAddress)->emplace(owner, window);
+  return TRUE;
+}
+
+// The process's window as FindProcessRootWindow gives it, from one enumeration made for
+// the whole fill instead of one per process.
+HWND RootWindowOf(const FirstWindows& windows, std::int32_t processId) {
+  const auto it = windows.find(static_cast<DWORD>(processId));
+  return it == windows.end() ? nullptr : GetAncestor(it->second, GA_ROOTOWNER);
+}
+
+// The three version texts the list shows, read once per file in a fill: many processes
+// run the same file.
+struct VersionTexts {
+  Text company;
+  Text description;
+  Text product;
+};
+
+class VersionTextsOfFiles {
+ public:
+  const VersionTexts& Of(const Text& path) {
+    const auto known = files_.find(path);
+    if (known != files_.end()) return known->second;
+    ReadFileVersionInfo(path, version_);
+    return files_[path] = VersionTexts{version_[FileVersionInfo::kCompanyName],
+                                       version_[FileVersionInfo::kFileDescription],
+                                       version_[FileVersionInfo::kProductName]};
+  }
+
+ private:
+  FileVersionInfo version_;
+  std::map<Text, VersionTexts> files_;
+};
+
+// Processes the waiting messages every ProcessListAnswerIntervalMs, so that the program
+// answers while it fills. Handlers run meanwhile: the window may close, or a refresh may
+// fill the list anew; the fill then stops where it is.
+class Answering {
+ public:
+  explicit Answering(std::uint32_t fill) : fill_(fill), last_(GetTickCount()) {}
+  // False when the fill is to stop.
+  bool Answer() {
+    if (GetTickCount() - last_ < ProcessListAnswerIntervalMs) return true;
+    DoEvents();
+    last_ = GetTickCount();
+    return fill_ == g_fillGeneration && IsWindowOpen(WindowId::ProcessManager);
+  }
+
+ private:
+  std::uint32_t fill_;
+  DWORD last_;
+};
+
+void AppendProcessRow(ProcessRecord& r, HWND window, VersionTextsOfFiles& versions) {
+  using namespace ProcessListRow;
+  const Ctl& list = procwin::ProcessList;
+  const int row = ListViewAppendNumberedRow(list);
+  ListViewSetItemText(list, row, kProcessName, r.ProcessName);
+  ListViewSetItemText(list, row, kProcessId, ToText(r.ProcessId));
+  ListViewSetItemText(list, row, kParentProcessId, ToText(r.ParentProcessId));
+  ListViewSetItemText(list, row, kWindowHandle, HandleText(window));
+  ListViewSetItemText(list, row, kWindowTitle, WindowTextOf(window));
+  ListViewSetItemText(list, row, kClassName, GetWindowClassName(window));
+  ListViewSetItemText(list, row, kThreadId, ToText(ThreadIdOfWindow(window)));
+  ListViewSetItemText(list, row, kThreadCount, ToText(r.ThreadCount));
+  const bool sessionManager = r.ProcessName == kSessionManagerName;
+  // The image path is read only for the processes listed.
+  if (!sessionManager) r.ImagePath = ImagePathOfProcess(r.ProcessId);
+  const Text path = sessionManager ? Text(kSessionManagerPath) : r.ImagePath;
+  ListViewSetItemText(list, row, kProcessPath, ToUpperCase(path));
+  const VersionTexts& version = versions.Of(path);
+  ListViewSetItemText(list, row, kCompanyName, version.company);
+  ListViewSetItemText(list, row, kFileDescription, version.description);
+  ListViewSetItemText(list, row, kProductName, version.product);
+}
+
 }  // namespace
 
 std::int32_t SelectedProcessId() {
   const int row = ListViewSelectedIndex(procwin::ProcessList);
-  return TextToInt(ListViewGetItemText(procwin::ProcessList, row, 3));
+  return TextToInt(ListViewGetItemText(procwin::ProcessList, row, ProcessListRow::kProcessId));
+}
+
+std::uint64_t ListedCreationTime(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= g_rowCreationTimes.size()) return 0;
+  return g_rowCreationTimes[static_cast<std::size_t>(row)];
 }
 
 BOOL CALLBACK MatchProcessRootWindow(HWND window, LPARAM resultAddress) {
@@ -65,46 +186,38 @@ HWND FindProcessRootWindow(std::int32_t processId) {
 }
 
 std::int32_t ThreadCountOfProcess(const Text& processIdOrName) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return 0;
-  const std::int32_t id = TextToInt(processIdOrName);
+  const std::int32_t id = LeadingInteger(processIdOrName);
   const Text name = id == 0 ? ToLowerCase(processIdOrName) : Text();
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
-    entry.szExeFile[sizeof entry.szExeFile - 1] = 0;
-    const bool matches = id != 0 ? static_cast<std::int32_t>(entry.th32ProcessID) == id
-                                 : name == ToLowerCase(entry.szExeFile);
-    if (matches) return static_cast<std::int32_t>(entry.cntThreads);
-  }
-  return 0;
+  std::int32_t count = 0;
+  ForEachToolhelpEntry<PROCESSENTRY32>(TH32CS_SNAPPROCESS, 0, [&](const PROCESSENTRY32& e) {
+    const bool matches = id != 0 ? static_cast<std::int32_t>(e.th32ProcessID) == id
+                                 : name == ToLowerCase(ToolhelpText(e.szExeFile));
+    if (matches) count = static_cast<std::int32_t>(e.cntThreads);
+    return !matches;
+  });
+  return count;
 }
 
+// One query of the system's processes and one window enumeration serve the whole fill;
+// the thread count comes with the process's entry.
 void FillProcessList() {
   const Ctl& list = procwin::ProcessList;
+  const std::uint32_t fill = ++g_fillGeneration;
+  ListRedrawOff quiet(list);
   ListViewDeleteAllItems(list);
-  std::vector<ProcessRecord> records;
-  QueryProcessRecords(records);
-  FileVersionInfo version;
-  for (const ProcessRecord& r : records) {
-    const Text idText = ToText(r.ProcessId);
-    HWND window = FindProcessRootWindow(r.ProcessId);
+  g_rowCreationTimes.clear();
+  std::vector<ProcessEntry> entries;
+  QueryProcessEntries(entries);
+  FirstWindows windows;
+  EnumWindows(CollectFirstWindow, reinterpret_cast<LPARAM>(&windows));
+  VersionTextsOfFiles versions;
+  Answering answering(fill);
+  for (ProcessEntry& e : entries) {
+    HWND window = RootWindowOf(windows, e.record.ProcessId);
     if (window == nullptr) continue;
-    const int row = ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1));
-    ListViewSetItemText(list, row, 1, r.ProcessName);
-    ListViewSetItemText(list, row, 3, ToText(r.ProcessId));
-    ListViewSetItemText(list, row, 4, ToText(r.ParentProcessId));
-    ListViewSetItemText(list, row, 7, HandleText(window));
-    ListViewSetItemText(list, row, 8, WindowTextOf(window));
-    ListViewSetItemText(list, row, 9, GetWindowClassName(window));
-    ListViewSetItemText(list, row, 5, ToText(ThreadIdOfWindow(window)));
-    ListViewSetItemText(list, row, 6, ToText(ThreadCountOfProcess(idText)));
-    const Text path = r.ProcessName == kSessionManagerName ? Text(kSessionManagerPath) : r.ImagePath;
-    ListViewSetItemText(list, row, 11, ToUpperCase(path));
-    ReadFileVersionInfo(path, version);
-    ListViewSetItemText(list, row, 12, version[4]);
-    ListViewSetItemText(list, row, 10, version[2]);
-    ListViewSetItemText(list, row, 2, version[8]);
+    AppendProcessRow(e.record, window, versions);
+    g_rowCreationTimes.push_back(e.creationTime);
+    if (!answering.Answer()) return;
   }
 }
 
@@ -114,10 +227,7 @@ void OnProcessManagerIconPressed(const EventArgs& args) { OnProcessManagerLabelP
 
 void OnProcessManagerWindowCreated(const EventArgs&) { FillProcessList(); }
 
-void OnProcessManagerWindowResized(const EventArgs&) {
-  SetControlWidth(procwin::ProcessList, GetWindowWidth(WindowId::ProcessManager) - 16);
-  SetControlHeight(procwin::ProcessList, GetWindowHeight(WindowId::ProcessManager) - 38);
-}
+void OnProcessManagerWindowResized(const EventArgs&) { FitControlToWindow(procwin::ProcessList); }
 
 void OnProcessListRightClicked(const EventArgs&) { PopupMenu(WindowId::ProcessManager, "进程菜单"); }
 

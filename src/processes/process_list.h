@@ -11,8 +11,13 @@ namespace tarvik {
 
 // The process whose window the enumeration in progress looks for.
 extern std::int32_t SoughtProcessId;
+// How often a fill processes the waiting messages, so that the program keeps answering.
+extern DWORD ProcessListAnswerIntervalMs;
 
 void FillProcessList();
+// When the process of a row started (GetProcessTimes' units), as the fill that made the
+// row saw it; 0 for a row the fill did not make.
+std::uint64_t ListedCreationTime(int row);
 // The root owner of the process's first top-level window in enumeration order, 0 when
 // the process has none.
 HWND FindProcessRootWindow(std::int32_t processId);

@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <winternl.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <cstring>
 
+#include "system/code_page.h"
 #include "system/handles.h"
 
 namespace tarvik {
@@ -39,6 +39,10 @@ constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L
 // Processes may start between the size query and the data query; a few larger tries
 // cover that without looping for ever on a system that keeps refusing.
 constexpr int kQueryAttempts = 8;
+// A size query costs the system as much as the data query (it assembles the whole list
+// either way), so the entries are asked for at once with a buffer that holds the
+// processes of most systems; a larger list is asked for again.
+constexpr ULONG kEntriesFirstSize = 256 * 1024;
 
 LONG NTAPI QuerySystem(ULONG infoClass, void* buffer, ULONG length, ULONG* returned) {
   return NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(infoClass), buffer, length, returned);
@@ -46,16 +50,11 @@ LONG NTAPI QuerySystem(ULONG infoClass, void* buffer, ULONG length, ULONG* retur
 
 std::int32_t HandleToInt(HANDLE h) { return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(h)); }
 
-Text NameOfEntry(const UNICODE_STRING& name, char (&nameBuffer)[512]) {
+Text NameOfEntry(const UNICODE_STRING& name) {
   if (name.Buffer == nullptr) return "System Idle Process";
-  // By its count: a terminating zero after the name is custom, not promised.
-  const int units = name.Length / 2;
-  if (units == 0) return Text();
-  const int n = WideCharToMultiByte(936, WC_COMPOSITECHECK, name.Buffer, units, nameBuffer,
-                                    static_cast<int>(sizeof nameBuffer) - 1, nullptr, nullptr);
-  if (n <= 0) return Text();
-  nameBuffer[n] = 0;
-  return Text(nameBuffer);
+  // By its count: a terminating zero after the name is custom, not promised. The name
+  // ends at a zero within it, as a zero-terminated text would.
+  return WideToCodePage(name.Buffer, name.Length / 2, 936, WC_COMPOSITECHECK).c_str();
 }
 
 Text WorkingSetOfProcess(std::int32_t processId) {
@@ -67,19 +66,64 @@ Text WorkingSetOfProcess(std::int32_t processId) {
   return WorkingSetTextOf(counters.WorkingSetSize);
 }
 
-void ReadEntry(const ProcessEntryHead& e, char (&nameBuffer)[512], ProcessRecord& r) {
+std::uint64_t CreationTimeOfEntry(const ProcessEntryHead& e) {
+  return static_cast<std::uint64_t>(e.CreateTime.QuadPart);
+}
+
+// The fields the entry itself holds.
+void ReadEntryFields(const ProcessEntryHead& e, ProcessRecord& r) {
   r.SequenceNumber += 1;
-  r.ProcessName = NameOfEntry(e.ImageName, nameBuffer);
+  r.ProcessName = NameOfEntry(e.ImageName);
   r.ProcessId = HandleToInt(e.UniqueProcessId);
   r.Reserved = 0;
   r.ParentProcessId = HandleToInt(e.InheritedFromUniqueProcessId);
   r.PriorityNumber = e.BasePriority;
   r.ThreadCount = static_cast<std::int32_t>(e.NumberOfThreads);
   r.PriorityText = PriorityTextOf(r.PriorityNumber);
-  r.AccountName = (r.ProcessId == 0 || r.ProcessId == 4) ? Text("SYSTEM") : AccountNameOfProcess(r.ProcessId);
   r.HandleTotal = static_cast<std::int32_t>(e.HandleCount);
+}
+
+// The fields that have the process opened.
+void ReadOpenedFields(ProcessRecord& r) {
+  r.AccountName = (r.ProcessId == 0 || r.ProcessId == 4) ? Text("SYSTEM") : AccountNameOfProcess(r.ProcessId);
   r.WorkingSetText = WorkingSetOfProcess(r.ProcessId);
-  r.ImagePath = ImagePathOf(FirstModulePathOfProcess(r.ProcessId));
+  r.ImagePath = ImagePathOfProcess(r.ProcessId);
+}
+
+// Calls visit(entry) for every whole entry of the buffer, in buffer order.
+template <class Visit>
+void WalkEntries(const void* buffer, std::size_t size, Visit visit) {
+  if (buffer == nullptr) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  std::size_t at = 0;
+  while (at <= size && size - at >= sizeof(ProcessEntryHead)) {
+    ProcessEntryHead entry;
+    std::memcpy(&entry, bytes + at, sizeof entry);
+    visit(entry);
+    if (entry.NextEntryOffset == 0) break;
+    at += entry.NextEntryOffset;
+  }
+}
+
+// The system's process information in 8-byte units, which keep the entries' 64-bit
+// fields aligned; false when the system refuses it. The first data query gets a buffer of
+// firstSize bytes, or of the size that a size query gives when firstSize is 0.
+bool QueryProcessInformation(SystemInformationQuery query, ULONG firstSize, std::vector<ULONGLONG>& buffer) {
+  ULONG size = firstSize;
+  if (size == 0) query(kSystemProcessInformation, nullptr, 0, &size);
+  for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+    buffer.assign((static_cast<std::size_t>(size) + 7) / 8, 0);
+    ULONG returned = 0;
+    const ULONG length = static_cast<ULONG>(buffer.size() * 8);
+    const NTSTATUS status = query(kSystemProcessInformation, buffer.empty() ? nullptr : buffer.data(), length, &returned);
+    if (status == kStatusSuccess) return true;
+    if (status != kStatusInfoLengthMismatch) return false;
+    // The list grew since it was measured: ask again with room for some more.
+    const ULONG larger = (returned > length ? returned : length) + 16384;
+    if (larger <= size) return false;
+    size = larger;
+  }
+  return false;
 }
 
 }  // namespace
@@ -149,56 +193,57 @@ Text AccountNameOfProcess(std::int32_t processId) {
 }
 
 Text FirstModulePathOfProcess(std::int32_t processId) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, static_cast<DWORD>(processId)));
-  if (!snapshot) return Text();
-  MODULEENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  if (!Module32First(snapshot.get(), &entry)) return Text();
-  entry.szExePath[sizeof entry.szExePath - 1] = 0;
-  return Text(entry.szExePath);
+  const DWORD id = processId == 0 ? GetCurrentProcessId() : static_cast<DWORD>(processId);
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id));
+  if (!process) return Text();
+  // Without a module the first entry of the process's loader list is read: the
+  // executable, the first module that a module snapshot lists, for a fraction of the
+  // snapshot's cost (which reads every module of the process).
+  char path[MAX_PATH + 1] = {};
+  if (GetModuleFileNameExA(process.get(), nullptr, path, MAX_PATH) == 0) return Text();
+  return Text(path);
 }
+
+Text ImagePathOfProcess(std::int32_t processId) { return ImagePathOf(FirstModulePathOfProcess(processId)); }
 
 int ReadProcessRecords(const void* buffer, std::size_t size, std::vector<ProcessRecord>& records) {
   std::vector<ProcessRecord>().swap(records);
-  if (buffer == nullptr) return 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  char nameBuffer[512] = {};
   ProcessRecord working;
-  std::size_t at = 0;
-  while (at <= size && size - at >= sizeof(ProcessEntryHead)) {
-    ProcessEntryHead entry;
-    std::memcpy(&entry, bytes + at, sizeof entry);
-    ReadEntry(entry, nameBuffer, working);
+  WalkEntries(buffer, size, [&](const ProcessEntryHead& e) {
+    ReadEntryFields(e, working);
+    ReadOpenedFields(working);
     records.push_back(working);
-    if (entry.NextEntryOffset == 0) break;
-    at += entry.NextEntryOffset;
-  }
+  });
   return static_cast<int>(records.size());
+}
+
+int ReadProcessEntries(const void* buffer, std::size_t size, std::vector<ProcessEntry>& entries) {
+  std::vector<ProcessEntry>().swap(entries);
+  ProcessEntry working;
+  WalkEntries(buffer, size, [&](const ProcessEntryHead& e) {
+    ReadEntryFields(e, working.record);
+    working.creationTime = CreationTimeOfEntry(e);
+    entries.push_back(working);
+  });
+  return static_cast<int>(entries.size());
 }
 
 int QueryProcessRecordsWith(SystemInformationQuery query, std::vector<ProcessRecord>& records) {
   std::vector<ProcessRecord>().swap(records);
-  ULONG size = 0;
-  query(kSystemProcessInformation, nullptr, 0, &size);
-  // 8-byte units keep the entries' 64-bit fields aligned.
   std::vector<ULONGLONG> buffer;
-  for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
-    buffer.assign((static_cast<std::size_t>(size) + 7) / 8, 0);
-    ULONG returned = 0;
-    const ULONG length = static_cast<ULONG>(buffer.size() * 8);
-    const NTSTATUS status = query(kSystemProcessInformation, buffer.empty() ? nullptr : buffer.data(), length, &returned);
-    if (status == kStatusSuccess) return ReadProcessRecords(buffer.data(), length, records);
-    if (status != kStatusInfoLengthMismatch) return 0;
-    // The list grew since it was measured: ask again with room for some more.
-    const ULONG larger = (returned > length ? returned : length) + 16384;
-    if (larger <= size) return 0;
-    size = larger;
-  }
-  return 0;
+  if (!QueryProcessInformation(query, 0, buffer)) return 0;
+  return ReadProcessRecords(buffer.data(), buffer.size() * 8, records);
 }
 
 int QueryProcessRecords(std::vector<ProcessRecord>& records) {
   return QueryProcessRecordsWith(QuerySystem, records);
+}
+
+int QueryProcessEntries(std::vector<ProcessEntry>& entries) {
+  std::vector<ProcessEntry>().swap(entries);
+  std::vector<ULONGLONG> buffer;
+  if (!QueryProcessInformation(QuerySystem, kEntriesFirstSize, buffer)) return 0;
+  return ReadProcessEntries(buffer.data(), buffer.size() * 8, entries);
 }
 
 }  // namespace tarvik

@@ -1,16 +1,12 @@
 #include "processes/thread_list.h"
 
-#include <tlhelp32.h>
-
 #include "processes/process_windows.h"
+#include "system/access_rights.h"
 #include "system/handles.h"
+#include "system/toolhelp.h"
 
 namespace tarvik {
 namespace {
-
-// THREAD_ALL_ACCESS as the older headers have it, so that it is granted on every
-// system this runs on.
-constexpr DWORD kThreadAllAccess = 0x1F03FF;
 
 // The handles written into the rows of the thread list.
 std::vector<UniqueHandle>& ListedHandles() {
@@ -20,14 +16,19 @@ std::vector<UniqueHandle>& ListedHandles() {
 
 HANDLE SelectedThreadHandle() {
   const int row = ListViewSelectedIndex(procwin::ThreadList);
-  const std::int32_t value = TextToInt(ListViewGetItemText(procwin::ThreadList, row, 2));
+  const std::int32_t value = TextToInt(ListViewGetItemText(procwin::ThreadList, row, ThreadListRow::kHandle));
   return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value));
 }
+
+// The thread that runs the handlers: suspended, nothing would be left to resume it;
+// ended, the program would stop at once without its exit routines.
+bool IsUserInterfaceThread(HANDLE thread) { return thread != nullptr && GetThreadId(thread) == GetCurrentThreadId(); }
 
 void RewriteSelectedState() {
   const int row = ListViewSelectedIndex(procwin::ThreadList);
   const HANDLE thread = SelectedThreadHandle();
-  ListViewSetItemText(procwin::ThreadList, row, 3, IsThreadRunning(thread) == 1 ? "线程正在运行" : "线程已失效");
+  const char* state = IsThreadRunning(thread) == 1 ? "线程正在运行" : "线程已失效";
+  ListViewSetItemText(procwin::ThreadList, row, ThreadListRow::kState, state);
 }
 
 }  // namespace
@@ -35,15 +36,14 @@ void RewriteSelectedState() {
 void ReleaseThreadListHandles() { std::vector<UniqueHandle>().swap(ListedHandles()); }
 
 int ThreadIdsOfProcess(std::int32_t processId, std::vector<std::int32_t>& ids) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, static_cast<DWORD>(processId)));
-  if (snapshot) {
-    ids.clear();
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
-      if (static_cast<std::int32_t>(entry.th32OwnerProcessID) == processId)
-        ids.push_back(static_cast<std::int32_t>(entry.th32ThreadID));
-  }
+  // A thread snapshot holds every process's threads: the owner picks the process's own.
+  std::vector<std::int32_t> found;
+  auto collect = [&](const THREADENTRY32& e) {
+    if (static_cast<std::int32_t>(e.th32OwnerProcessID) == processId)
+      found.push_back(static_cast<std::int32_t>(e.th32ThreadID));
+    return true;
+  };
+  if (ForEachToolhelpEntry<THREADENTRY32>(TH32CS_SNAPTHREAD, static_cast<DWORD>(processId), collect)) ids.swap(found);
   return static_cast<int>(ids.size());
 }
 
@@ -55,13 +55,16 @@ int IsThreadRunning(HANDLE thread) {
 }
 
 int SuspendThreadByHandle(HANDLE thread) {
-  if (thread != nullptr && GetThreadId(thread) == GetCurrentThreadId()) return -1;
+  if (IsUserInterfaceThread(thread)) return -1;
   return static_cast<int>(SuspendThread(thread));
 }
 
 int ResumeThreadByHandle(HANDLE thread) { return static_cast<int>(ResumeThread(thread)); }
 
-void ForceTerminateThread(HANDLE thread) { TerminateThread(thread, 0xFFFFFFFF); }
+void ForceTerminateThread(HANDLE thread) {
+  if (IsUserInterfaceThread(thread)) return;
+  TerminateThread(thread, 0xFFFFFFFF);
+}
 
 void FillThreadList() {
   const Ctl& list = procwin::ThreadList;
@@ -70,12 +73,13 @@ void FillThreadList() {
   std::vector<std::int32_t> ids;
   ThreadIdsOfProcess(SelectedProcessId(), ids);
   for (const std::int32_t id : ids) {
-    const int row = ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1));
-    ListViewSetItemText(list, row, 1, ToText(id));
+    using namespace ThreadListRow;
+    const int row = ListViewAppendNumberedRow(list);
+    ListViewSetItemText(list, row, kThreadId, ToText(id));
     HANDLE thread = OpenThread(kThreadAllAccess, FALSE, static_cast<DWORD>(id));
     if (thread) ListedHandles().emplace_back(thread);
-    ListViewSetItemText(list, row, 2, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(thread))));
-    ListViewSetItemText(list, row, 3, IsThreadRunning(thread) == 1 ? "运行中" : "已失效");
+    ListViewSetItemText(list, row, kHandle, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(thread))));
+    ListViewSetItemText(list, row, kState, IsThreadRunning(thread) == 1 ? "运行中" : "已失效");
   }
 }
 
@@ -86,10 +90,7 @@ void OnProcessMenuShowThreads(const EventArgs&) {
 
 void OnThreadListWindowCreated(const EventArgs&) { FillThreadList(); }
 
-void OnThreadListWindowResized(const EventArgs&) {
-  SetControlWidth(procwin::ThreadList, GetWindowWidth(WindowId::ThreadList) - 16);
-  SetControlHeight(procwin::ThreadList, GetWindowHeight(WindowId::ThreadList) - 38);
-}
+void OnThreadListWindowResized(const EventArgs&) { FitControlToWindow(procwin::ThreadList); }
 
 void OnThreadListRightClicked(const EventArgs&) { PopupMenu(WindowId::ThreadList, "线程菜单"); }
 

@@ -22,6 +22,8 @@ int IsThreadRunning(HANDLE thread);
 // suspended: nothing would be left to resume it.
 int SuspendThreadByHandle(HANDLE thread);
 int ResumeThreadByHandle(HANDLE thread);
+// TerminateThread with exit code -1; the program's own user-interface thread is refused
+// as the suspend refuses it.
 void ForceTerminateThread(HANDLE thread);
 // Closes the handles of the current listing.
 void ReleaseThreadListHandles();

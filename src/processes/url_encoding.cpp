@@ -1,6 +1,6 @@
 #include "processes/url_encoding.h"
 
-#include <windows.h>
+#include "system/code_page.h"
 
 namespace tarvik {
 namespace {
@@ -37,30 +37,26 @@ Text GbkToUtf8(const Text& text) {
 
 ByteSet MultiByteToWide(const Text& text, Optional<unsigned> codePage) {
   if (text.empty()) return ByteSet();
-  const UINT cp = codePage.value_or(65001u);
-  const int n = MultiByteToWideChar(cp, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return ByteSet();
-  ByteSet wide(static_cast<std::size_t>(n) * 2, 0);
-  MultiByteToWideChar(cp, 0, text.c_str(), -1, reinterpret_cast<wchar_t*>(wide.data()), n);
+  // The text up to its first zero byte, with that zero: the result ends with a zero unit.
+  Text terminated = text.c_str();
+  terminated.push_back('\0');
+  const std::wstring units = CodePageToWide(terminated, codePage.value_or(65001u));
+  ByteSet wide;
+  wide.reserve(units.size() * 2);
+  for (const wchar_t unit : units) {
+    wide.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    wide.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
   return wide;
 }
 
 Text WideToMultiByte(const ByteSet& wide, Optional<unsigned> codePage) {
   // Only the units before the first zero unit: a byte set without one is not read
   // beyond its end.
-  std::size_t units = 0;
-  while (units * 2 + 1 < wide.size() && (wide[units * 2] != 0 || wide[units * 2 + 1] != 0)) ++units;
-  if (units == 0) return Text();
-  std::wstring source(units, L'\0');
-  for (std::size_t i = 0; i < units; ++i)
-    source[i] = static_cast<wchar_t>(wide[i * 2] | (wide[i * 2 + 1] << 8));
-  const UINT cp = codePage.value_or(0u);
-  const int n = WideCharToMultiByte(cp, 0, source.data(), static_cast<int>(units), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return Text();
-  Text out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(cp, 0, source.data(), static_cast<int>(units), &out[0], n, nullptr, nullptr);
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
+  std::wstring units;
+  for (std::size_t i = 0; i + 1 < wide.size() && (wide[i] != 0 || wide[i + 1] != 0); i += 2)
+    units.push_back(static_cast<wchar_t>(wide[i] | (wide[i + 1] << 8)));
+  return WideToCodePage(units.data(), units.size(), codePage.value_or(0u));
 }
 
 }  // namespace tarvik

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "system/handles.h"
-#include "system/runtime.h"
 
 namespace tarvik {
 
@@ -68,6 +67,13 @@ struct Call {
   LONG_PTR value = 0;
 };
 
+// Asked from the helper, with a time-out of its own that leaves the work the rest of the
+// bound.
+bool AnswersWithin(HWND window, unsigned ms) {
+  DWORD_PTR unused = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, ms, &unused) != 0;
+}
+
 DWORD WINAPI RunCall(void* parameter) {
   std::unique_ptr<std::shared_ptr<Call>> own(static_cast<std::shared_ptr<Call>*>(parameter));
   Call& call = **own;
@@ -124,7 +130,7 @@ BoundedResult RunForWindow(HWND window, std::function<LONG_PTR()> work) {
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   if (thread == 0) return BoundedResult{BoundedState::kNotStarted, 0};
   if (thread == GetCurrentThreadId()) return BoundedResult{BoundedState::kFinished, work()};
-  return Run(thread, [window] { return WindowAnswers(window, kAnswerMs); }, std::move(work), kBoundedCallMs);
+  return Run(thread, [window] { return AnswersWithin(window, kAnswerMs); }, std::move(work), kBoundedCallMs);
 }
 
 int UnfinishedBoundedCalls() { return Helpers::Get().Count(); }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "system/code_page.h"
+
 namespace tarvik {
 namespace {
 
@@ -252,16 +254,8 @@ class Parser {
 }  // namespace
 
 Text Utf8ToGbk(const std::string& utf8) {
-  if (utf8.empty()) return Text();
-  const int wn = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (wn <= 0) return Text();
-  std::wstring wide(static_cast<std::size_t>(wn), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], wn);
-  const int n = WideCharToMultiByte(936, 0, wide.data(), wn, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return Text();
-  Text out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(936, 0, wide.data(), wn, &out[0], n, nullptr, nullptr);
-  return out;
+  const std::wstring wide = CodePageToWide(utf8, CP_UTF8);
+  return WideToCodePage(wide.data(), wide.size(), 936);
 }
 
 bool ParseWindowDescription(const std::string& utf8, WindowDescription& out, std::string& error) {

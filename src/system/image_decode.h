@@ -1,30 +1,50 @@
-// Decodes the picture formats that picture boxes and mouse pointers are given: BMP file
-// bytes, PNG, ICO and CUR. Everything becomes 32-bit BGRA pixels, top-down, with straight
-// (not premultiplied) alpha.
+// The pictures that picture boxes and mouse pointers are given: the program's own stored
+// PNG, ICO and CUR pictures and the BMP file bytes it makes itself. Windows decodes them:
+// the Windows Imaging Component the pictures, CreateIconFromResourceEx the cursors.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "common/text.h"
+#include "system/handles.h"
+
+struct IWICImagingFactory;
 
 namespace tarvik {
 
 struct DecodedImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row after row from the top
+  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, straight alpha, row after row from the top
 };
 
-// For ICO and CUR files holding several images, the image chosen is the largest that
-// fits in fitWidth x fitHeight, or the smallest of all when none fits (0 x 0: the
-// largest image). Returns false for bytes it does not understand or that are damaged;
-// it never reads outside the given bytes.
-bool DecodeImage(const ByteSet& bytes, int fitWidth, int fitHeight, DecodedImage& out);
+// Windows' decoders, ready for many pictures: the imaging factory, which costs more to
+// make than a small picture to decode, is made once. Made and used on a thread with COM
+// initialised, as the runtime's user-interface thread has.
+class PictureDecoder {
+ public:
+  PictureDecoder();
+  ~PictureDecoder();
+  PictureDecoder(const PictureDecoder&) = delete;
+  PictureDecoder& operator=(const PictureDecoder&) = delete;
 
-// Inflates a zlib stream (RFC 1950/1951). False on damaged input or when the output
-// would exceed maxOutput bytes.
-bool ZlibInflate(const std::uint8_t* data, std::size_t size, std::size_t maxOutput,
-                 std::vector<std::uint8_t>& out);
+  // BMP, PNG, ICO or CUR bytes as pixels. Of an icon with several images, the one chosen
+  // is the largest that fits in fitWidth x fitHeight, or the smallest of all when none
+  // fits (0 leaves that side free); of a cursor, its first image. False for bytes that
+  // are none of these, damaged or too large.
+  bool Decode(const ByteSet& bytes, int fitWidth, int fitHeight, DecodedImage& out) const;
+
+ private:
+  IWICImagingFactory* factory_ = nullptr;
+};
+
+// The pixels as drawn over a white background: opaque, 0x00RRGGBB.
+void ComposeOverWhite(DecodedImage& image);
+
+// A cursor from the first image of CUR (or ICO) bytes, none when not possible.
+UniqueCursor CursorFromBytes(const ByteSet& bytes);
 
 }  // namespace tarvik

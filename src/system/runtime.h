@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "common/text.h"
+#include "system/version_info.h"
 
 namespace tarvik {
 
@@ -59,13 +61,30 @@ void RunMessageLoop();
 void RunExitRoutines();
 
 // Shows the fatal runtime error box and ends the process with exit code -1, skipping
-// the exit routines.
+// the exit routines. The box is made without allocating, so that it also tells of an
+// allocation that failed because no memory was left.
+[[noreturn]] void FatalRuntimeError(int code, const char* message);
 [[noreturn]] void FatalRuntimeError(int code, const Text& message);
+
+// From RuntimeStartup on, an allocation that fails anywhere in the program is the fatal
+// runtime error "内存不足" (never an uncaught exception). Within the scope of one of these,
+// a failed allocation on this thread throws std::bad_alloc instead, for code that tries a
+// large allocation on purpose and goes on without it. The nothrow forms of new give
+// nullptr, as always.
+class FallibleAllocations {
+ public:
+  FallibleAllocations();
+  ~FallibleAllocations();
+  FallibleAllocations(const FallibleAllocations&) = delete;
+  FallibleAllocations& operator=(const FallibleAllocations&) = delete;
+};
 
 // ---- windows ----
 
-// Opens a window from its description (see the runtime's notes in runtime.cpp). Returns
-// false when it cannot be made. Modal returns after the window has closed.
+// Opens a window from its description: its controls with events off, then its created,
+// moved and resized events, then it is shown. An open window is only restored or
+// activated. Returns false when it cannot be made. Modal returns after the window has
+// closed, the program's other windows disabled meanwhile.
 bool LoadWindow(WindowId window, Optional<WindowId> owner, bool modal);
 // Destroys the window when it is open.
 void UnloadWindow(WindowId window);
@@ -93,6 +112,9 @@ int GetControlWidth(const Ctl& control);
 int GetControlHeight(const Ctl& control);
 void SetControlWidth(const Ctl& control, int width);
 void SetControlHeight(const Ctl& control, int height);
+// Lays the control out to its window's outer size: 16 pixels narrower and heightMargin
+// pixels lower, its position kept.
+void FitControlToWindow(const Ctl& control, int heightMargin = 38);
 // Timer: an interval above 0 starts it, 0 stops it, the same value changes nothing.
 int GetTimerInterval(const Ctl& timer);
 void SetTimerInterval(const Ctl& timer, int milliseconds);
@@ -114,6 +136,23 @@ void ListViewSetItemText(const Ctl& list, int row, int column, const Text& text)
 // The first selected row, -1 when none.
 int ListViewSelectedIndex(const Ctl& list);
 void ListViewSelectRow(const Ctl& list, int row);  // -1 clears the selection
+// Appends a row whose caption is its number from 1 (the rows before it, plus 1); returns
+// its index, -1 when it cannot be added.
+int ListViewAppendNumberedRow(const Ctl& list);
+
+// Keeps a list from being drawn while rows go out and in: a list view that redraws after
+// every row spends most of a long fill on it. The list is drawn anew when this goes, if
+// it is still there (handlers that run during a fill may close its window).
+class ListRedrawOff {
+ public:
+  explicit ListRedrawOff(const Ctl& list);
+  ~ListRedrawOff();
+  ListRedrawOff(const ListRedrawOff&) = delete;
+  ListRedrawOff& operator=(const ListRedrawOff&) = delete;
+
+ private:
+  HWND list_;
+};
 
 // ---- menus, messages, events ----
 
@@ -127,17 +166,52 @@ void ShowMessageBox(const Text& message);
 
 // ---- window facts of any process ----
 
-// The text of any window via WM_GETTEXTLENGTH / WM_GETTEXT. A window whose thread does
-// not answer within kWindowAnswerTimeoutMs gives empty text rather than freezing us.
+// The longest wait for one answer of another thread's window.
 constexpr unsigned kWindowAnswerTimeoutMs = 250;
+// The longest that all the waits of one job together may take (see WindowWaitJob).
+constexpr unsigned kJobWaitBudgetMs = 1000;
+// The time an answer may take without counting as a wait: a window that answers at
+// once still costs a round trip between the two processes.
+constexpr unsigned kPromptAnswerMs = 2;
+
+// One job of the user-interface thread that asks many windows of other programs (a
+// refresh, the process columns, the title column). While it runs, the waits of
+// GetWindowTitle and WindowAnswers count against it: a thread whose window did not
+// answer in time is not asked again within the job (its windows read as not
+// answering), and once the job has waited kJobWaitBudgetMs in all it waits no more.
+// A job begun while another runs (an event handled in the middle of it) is a job of its
+// own, with a budget of its own; the time it waits and the threads it finds silent count
+// for the enclosing jobs too. A job that joins is part of the running job, or a job of
+// its own when none runs. User-interface thread only.
+class WindowWaitJob {
+ public:
+  enum Kind { kOwn, kJoin };
+  explicit WindowWaitJob(Kind kind = kOwn);
+  ~WindowWaitJob();
+  WindowWaitJob(const WindowWaitJob&) = delete;
+  WindowWaitJob& operator=(const WindowWaitJob&) = delete;
+
+  struct Frame;
+
+ private:
+  std::unique_ptr<Frame> frame_;  // none when it joined a running job
+};
+
+// The full text of any window, asked for with WM_GETTEXT (and, for a long text, its
+// length first). Empty when the handle is no window or its thread does not answer in
+// time (kWindowAnswerTimeoutMs, and within a job the job's bounds).
 Text GetWindowTitle(HWND window);
-// True when the window's thread answers a plain message within timeoutMs (our own
-// thread always does); false for a handle that is no window. Calls that have another
-// thread's window draw or act and wait for it without limit ask this first.
-bool WindowAnswers(HWND window, unsigned timeoutMs = kWindowAnswerTimeoutMs);
+// The same for a caller that has just asked for the window's thread (the result of
+// GetWindowThreadProcessId, 0 for no window): one query of the system less per window.
+Text GetWindowTitle(HWND window, DWORD thread);
+// True when the window's thread answers a plain message in time (as GetWindowTitle; our
+// own thread always does); false for a handle that is no window. Calls that have
+// another thread's window draw or act and wait for it without limit ask this first.
+bool WindowAnswers(HWND window);
 Text GetWindowClassName(HWND window);
 // The window under the mouse cursor, preferring the smallest visible sibling that
-// contains the point; 0 when there is none.
+// contains the point; 0 when there is none. While the cursor and the window at it stay,
+// the siblings are looked at again only every 200 ms.
 HWND WindowUnderCursor();
 
 // ---- clipboard, files, shell ----
@@ -152,12 +226,7 @@ bool WriteBytesToFile(const Text& path, const ByteSet& bytes);
 // Removes the file (or the link) at path; false when nothing was removed.
 bool DeleteFileByPath(const Text& path);
 
-struct FileVersionInfo {
-  Text texts[11];  // FileVersion .. ProductVersion, language, Comments (1-based in use)
-  Text& operator[](int oneBased) { return texts[oneBased - 1]; }
-  const Text& operator[](int oneBased) const { return texts[oneBased - 1]; }
-};
-bool ReadFileVersionInfo(const Text& filePath, FileVersionInfo& info);
+// ReadFileVersionInfo and its record: system/version_info.h, included above.
 
 // The value of an environment variable, empty when unset.
 Text GetEnvironmentText(const Text& name);

@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <utility>
+
 #include "system/runtime_internal.h"
 
 namespace tarvik {
@@ -56,15 +58,13 @@ void SetControlPicture(const Ctl& control, const ByteSet& picture) {
 
 void SetControlMousePointer(const Ctl& control, const ByteSet& cursor) {
   ControlInstance& c = RequireControl(control);
-  HCURSOR next = cursor.empty() ? nullptr : CursorFromBytes(cursor);
-  HCURSOR old = c.pointer;
-  c.pointer = next;
+  // The old cursor goes on return, once it is no longer the one shown.
+  const UniqueCursor old = std::exchange(c.pointer, CursorFromBytes(cursor));
   // Show it at once where it applies: over the control, or while it holds the mouse.
   POINT pt;
   GetCursorPos(&pt);
   if (c.hwnd && (GetCapture() == c.hwnd || WindowFromPoint(pt) == c.hwnd))
-    SetCursor(next ? next : LoadCursorA(nullptr, IDC_ARROW));
-  if (old) DestroyCursor(old);
+    SetCursor(c.pointer ? c.pointer.get() : LoadCursorA(nullptr, IDC_ARROW));
 }
 
 bool IsControlVisible(const Ctl& control) {
@@ -110,6 +110,11 @@ void SetControlHeight(const Ctl& control, int height) {
   ControlInstance& c = RequireControl(control);
   if (c.hwnd) SetWindowPos(c.hwnd, nullptr, 0, 0, GetControlWidth(control), height,
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FitControlToWindow(const Ctl& control, int heightMargin) {
+  SetControlWidth(control, GetWindowWidth(control.window) - 16);
+  SetControlHeight(control, GetWindowHeight(control.window) - heightMargin);
 }
 
 int GetTimerInterval(const Ctl& timer) { return RequireControl(timer).timerInterval; }
@@ -202,6 +207,18 @@ void ListViewSelectRow(const Ctl& list, int row) {
   if (row < 0) return;
   item.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageA(h, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int ListViewAppendNumberedRow(const Ctl& list) { return ListViewInsertItem(list, ToText(ListViewItemCount(list) + 1)); }
+
+ListRedrawOff::ListRedrawOff(const Ctl& list) : list_(ControlHandle(list)) {
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+ListRedrawOff::~ListRedrawOff() {
+  if (!IsWindow(list_)) return;
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
 }
 
 }  // namespace tarvik

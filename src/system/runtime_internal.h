@@ -21,7 +21,7 @@ struct ControlInstance {
   int id = 0;
   int timerInterval = 0;
   int changeSuppress = 0;  // > 0 while the program itself writes an edit box
-  HCURSOR pointer = nullptr;  // owned; shown while the mouse is over the control
+  UniqueCursor pointer;  // shown while the mouse is over the control
   GdiObject<HFONT> font;
   WNDPROC previousProc = nullptr;
 };
@@ -46,7 +46,7 @@ struct State {
   WindowDescription descriptions[kWindowCount];
   bool described[kWindowCount] = {};
   std::map<Text, Handler> handlers;
-  WindowInstance* windows[kWindowCount] = {};
+  std::unique_ptr<WindowInstance> windows[kWindowCount];  // the open ones
   std::vector<void (*)()> exitRoutines;
   bool exitRan = false;
   HFONT defaultFont = nullptr;  // stock, not owned
@@ -74,13 +74,22 @@ void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* ev
 bool PreTranslate(MSG& msg);
 void DispatchOne(MSG& msg);
 
+// Sends a message to a window of the given thread (its creator) and waits for the answer
+// within the running job's bounds (WindowWaitJob), or kWindowAnswerTimeoutMs outside a
+// job; a window of our own thread is called at once. False when it did not answer.
+bool SendWithinJob(HWND window, DWORD thread, UINT message, WPARAM wParam, LPARAM lParam, bool wide,
+                   DWORD_PTR* result);
+
+// Makes every failed allocation the fatal runtime error and sets memory aside for its box.
+void InstallAllocationFailureHandler();
+// Gives back the memory set aside, just before the fatal error box is made.
+void ReleaseMemoryReserve();
+
 // Control window classes of the runtime (picture box, transparent label).
 void RegisterControlClasses();
 extern const char kPictureClass[];
 extern const char kHintClass[];
 void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit);
-// Makes a cursor from CUR or ICO bytes (the first image), nullptr when not possible.
-HCURSOR CursorFromBytes(const ByteSet& bytes);
 
 }  // namespace rt
 }  // namespace tarvik

@@ -1,7 +1,9 @@
 // The runtime's own control classes: the picture box and the transparent label.
 #include <windows.h>
 
-#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "system/runtime_internal.h"
 
@@ -20,7 +22,15 @@ struct PictureData {
   PictureFit fit = PictureFit::Centred;
 };
 
-PictureData* DataOf(HWND h) { return reinterpret_cast<PictureData*>(GetWindowLongPtrA(h, 0)); }
+// The picture of every box, from its creation to its destruction.
+std::map<HWND, PictureData> pictures;
+// One decoder serves every picture box while any exists.
+std::unique_ptr<PictureDecoder> sharedDecoder;
+
+PictureData* DataOf(HWND h) {
+  const auto it = pictures.find(h);
+  return it == pictures.end() ? nullptr : &it->second;
+}
 
 // Where the picture goes in a box: centred boxes scale it down, keeping its
 // proportions, only when it is larger than the box.
@@ -87,11 +97,12 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (PaintOrPrint(hwnd, msg, wp, PaintPicture)) return 0;
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(new PictureData));
+      if (pictures.empty()) sharedDecoder = std::make_unique<PictureDecoder>();
+      pictures[hwnd] = PictureData();
       break;
     case WM_NCDESTROY:
-      delete DataOf(hwnd);
-      SetWindowLongPtrA(hwnd, 0, 0);
+      pictures.erase(hwnd);
+      if (pictures.empty()) sharedDecoder.reset();
       break;
     case WM_ERASEBKGND:
       return 1;
@@ -165,27 +176,17 @@ LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-std::uint16_t Word(const ByteSet& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t Dword(const ByteSet& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
 }  // namespace
 
 void RegisterControlClasses() {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = PictureProc;
-  wc.cbWndExtra = sizeof(LONG_PTR);
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kPictureClass;
   RegisterClassExA(&wc);
   wc.lpfnWndProc = HintProc;
-  wc.cbWndExtra = 0;
   wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
   wc.lpszClassName = kHintClass;
   RegisterClassExA(&wc);
@@ -200,42 +201,20 @@ void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {
   RECT rc;
   GetClientRect(picture, &rc);
   DecodedImage img;
-  if (!bytes.empty() && DecodeImage(bytes, rc.right, rc.bottom, img) && img.width > 0 && img.height > 0) {
+  bool decoded = false;
+  if (sharedDecoder) {
+    // The decoder tries a picture's memory and does without a picture too large for the
+    // memory left, as without one it cannot read, rather than ending the program.
+    FallibleAllocations fallible;
+    decoded = sharedDecoder->Decode(bytes, rc.right, rc.bottom, img);
+  }
+  if (decoded) {
+    ComposeOverWhite(img);
     p->width = img.width;
     p->height = img.height;
-    p->pixels.resize(img.pixels.size());
-    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
-      const std::uint32_t s = img.pixels[i];
-      const std::uint32_t a = s >> 24;
-      auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-      p->pixels[i] = (mix((s >> 16) & 0xFF) << 16) | (mix((s >> 8) & 0xFF) << 8) | mix(s & 0xFF);
-    }
+    p->pixels = std::move(img.pixels);
   }
   InvalidateRect(picture, nullptr, FALSE);
-}
-
-HCURSOR CursorFromBytes(const ByteSet& bytes) {
-  if (bytes.size() < 6 + 16 || Word(bytes, 0) != 0) return nullptr;
-  const std::uint16_t type = Word(bytes, 2);
-  if ((type != 1 && type != 2) || Word(bytes, 4) == 0) return nullptr;
-  const int width = bytes[6] ? bytes[6] : 256;
-  const int height = bytes[7] ? bytes[7] : 256;
-  const std::uint32_t size = Dword(bytes, 6 + 8);
-  const std::uint32_t offset = Dword(bytes, 6 + 12);
-  if (offset > bytes.size() || size > bytes.size() - offset || size < 40) return nullptr;
-  if (type == 1) {
-    return reinterpret_cast<HCURSOR>(CreateIconFromResourceEx(const_cast<std::uint8_t*>(bytes.data() + offset), size,
-                                                              TRUE, 0x00030000, width, height, 0));
-  }
-  // A cursor resource is the image preceded by its hot spot.
-  ByteSet res(4 + size);
-  res[0] = bytes[6 + 4];
-  res[1] = bytes[6 + 5];
-  res[2] = bytes[6 + 6];
-  res[3] = bytes[6 + 7];
-  std::memcpy(res.data() + 4, bytes.data() + offset, size);
-  return reinterpret_cast<HCURSOR>(
-      CreateIconFromResourceEx(res.data(), static_cast<DWORD>(res.size()), FALSE, 0x00030000, width, height, 0));
 }
 
 }  // namespace rt

@@ -1,89 +1,186 @@
 // Runtime services that need no window of ours: message boxes, the fatal error, other
-// programs' window facts, the clipboard, version resources, resources, environment.
+// programs' window facts, the clipboard, files, resources, environment.
 #include <windows.h>
-
-#include <memory>
 
 #include "system/handles.h"
 #include "system/runtime_internal.h"
-#include "system/version_info.h"
 
 namespace tarvik {
 
-void FatalRuntimeError(int code, const Text& message) {
-  Text text = "运行时出错!";
-  if (code != 0) text += "\r\n\r\n错误代码：" + ToText(code);
-  text += "\r\n\r\n错误信息：" + message;
-  MessageBoxA(nullptr, text.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-  // No exit routine runs: the program's state may be what failed.
+namespace {
+
+// The fatal error's text is put together here rather than in a text of its own: the
+// error may be that no memory is left.
+char g_fatalText[4096];
+std::size_t g_fatalLength = 0;
+
+// Appends as much of the text as fits, never half a double-byte character.
+void AppendFatalText(const char* text) {
+  for (std::size_t i = 0; text[i];) {
+    const std::size_t unit = IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] ? 2 : 1;
+    if (g_fatalLength + unit >= sizeof g_fatalText) break;
+    for (std::size_t k = 0; k < unit; ++k) g_fatalText[g_fatalLength++] = text[i + k];
+    i += unit;
+  }
+  g_fatalText[g_fatalLength] = 0;
+}
+
+void AppendFatalNumber(int value) {
+  char digits[12];
+  int count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  char text[13];
+  int at = 0;
+  if (value < 0) text[at++] = '-';
+  while (count) text[at++] = digits[--count];
+  text[at] = 0;
+  AppendFatalText(text);
+}
+
+// No exit routine runs: the program's state may be what failed. Nor do the libraries'
+// own clean-ups, which with no memory left may never finish.
+[[noreturn]] void EndAtOnce() {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
   ExitProcess(static_cast<UINT>(-1));
 }
+
+}  // namespace
+
+void FatalRuntimeError(int code, const char* message) {
+  // The box's own message loop runs timers and other handlers; a fatal error among them
+  // ends the process at once rather than stacking boxes.
+  static bool s_shown = false;
+  if (s_shown) EndAtOnce();
+  s_shown = true;
+  rt::ReleaseMemoryReserve();
+  g_fatalLength = 0;
+  AppendFatalText("运行时出错!");
+  if (code != 0) {
+    AppendFatalText("\r\n\r\n错误代码：");
+    AppendFatalNumber(code);
+  }
+  AppendFatalText("\r\n\r\n错误信息：");
+  AppendFatalText(message ? message : "");
+  MessageBoxA(nullptr, g_fatalText, "错误", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  EndAtOnce();
+}
+
+void FatalRuntimeError(int code, const Text& message) { FatalRuntimeError(code, message.c_str()); }
 
 void ShowMessageBox(const Text& message) {
   MessageBoxA(nullptr, message.c_str(), "信息：", MB_OK | MB_TASKMODAL);
 }
 
-Text GetWindowTitle(HWND window) {
-  if (!IsWindow(window)) return Text();
-  // Another program's window may not answer: wait a bounded time, and not at all for a
-  // thread that the system already counts as hung.
-  const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+Text GetWindowTitle(HWND window) { return GetWindowTitle(window, GetWindowThreadProcessId(window, nullptr)); }
+
+Text GetWindowTitle(HWND window, DWORD thread) {
+  // A handle that names no window has no thread, and never reaches SendMessage:
+  // HWND_BROADCAST would ask every top-level window.
+  if (thread == 0) return Text();
+  // One message for the common title. Only a text that reaches the end of this buffer
+  // may have been cut (an ANSI copy stops short of a double-byte character that does
+  // not fit), and only then is the length asked.
+  constexpr std::size_t kFirstBuffer = 512;
+  char first[kFirstBuffer] = {};
+  DWORD_PTR copied = 0;
+  if (!rt::SendWithinJob(window, thread, WM_GETTEXT, kFirstBuffer, reinterpret_cast<LPARAM>(first), false, &copied))
+    return Text();
+  first[kFirstBuffer - 1] = '\0';
+  const std::size_t got = std::char_traits<char>::length(first);
+  if (got + 2 < kFirstBuffer) return Text(first, got);
   // The length is asked in the wide form: Wine's ANSI WM_GETTEXTLENGTH to another
   // process waits without limit, whatever the time-out. A UTF-16 unit is at most two
   // GBK bytes.
   DWORD_PTR units = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, flags, kWindowAnswerTimeoutMs, &units)) return Text();
-  if (units == 0) return Text();
+  if (!rt::SendWithinJob(window, thread, WM_GETTEXTLENGTH, 0, 0, true, &units)) return Text();
   DWORD_PTR length = units * 2;
   // A window may claim any length; a title beyond this is not a title.
   constexpr DWORD_PTR kMaxTitle = 16u << 20;
   if (length > kMaxTitle) length = kMaxTitle;
+  if (length < kFirstBuffer) length = kFirstBuffer;
   std::string buf(static_cast<std::size_t>(length) + 1, '\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(&buf[0]),
-                           flags, kWindowAnswerTimeoutMs, &copied))
+  if (!rt::SendWithinJob(window, thread, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(&buf[0]),
+                         false, &copied))
     return Text();
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   return buf;
 }
 
-bool WindowAnswers(HWND window, unsigned timeoutMs) {
+bool WindowAnswers(HWND window) {
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   if (thread == 0) return false;
   if (thread == GetCurrentThreadId()) return true;
   DWORD_PTR unused = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs, &unused) != 0;
+  return rt::SendWithinJob(window, thread, WM_NULL, 0, 0, false, &unused);
 }
 
 Text GetWindowClassName(HWND window) {
-  if (!IsWindow(window)) return Text();
+  // A handle that names no window gives no name.
   char buf[259] = {};
   const int n = GetClassNameA(window, buf, sizeof buf);
   return n > 0 ? Text(buf) : Text();
 }
+
+namespace {
+
+// The probe asks for the window under the cursor every tick, and walking the siblings
+// costs a few questions to the system per sibling. While the cursor and the window at it
+// stay, the last answer stands; the siblings are walked again after this time, so one that
+// moves under a cursor held still is found within it.
+constexpr DWORD kSiblingRewalkMs = 200;
+
+struct UnderCursorAnswer {
+  bool known = false;
+  POINT point{};
+  HWND hit = nullptr;
+  HWND found = nullptr;
+  DWORD walkedAt = 0;
+};
+UnderCursorAnswer g_underCursor;
+
+// Siblings that overlap one another (a group box around its buttons, say): the smallest
+// visible one that holds the point is the one the user means.
+HWND SmallestWindowAt(HWND hit, POINT pt) {
+  HWND parent = GetParent(hit);
+  if (!parent) return hit;
+  HWND best = hit;
+  long long bestArea = -1;
+  for (HWND w = hit; w; w = GetWindow(w, GW_HWNDNEXT)) {
+    // The cheap tests first: the rectangle alone rules out most siblings, and one no
+    // smaller than the best so far cannot win whatever its parent and visibility.
+    RECT rc;
+    if (!GetWindowRect(w, &rc) || !PtInRect(&rc, pt)) continue;
+    const long long area = static_cast<long long>(rc.right - rc.left) * (rc.bottom - rc.top);
+    if (bestArea >= 0 && area >= bestArea) continue;
+    if (GetParent(w) != parent || !IsWindowVisible(w)) continue;
+    best = w;
+    bestArea = area;
+  }
+  return best;
+}
+
+}  // namespace
 
 HWND WindowUnderCursor() {
   POINT pt;
   if (!GetCursorPos(&pt)) return nullptr;
   HWND hit = WindowFromPoint(pt);
   if (!hit) return nullptr;
-  HWND parent = GetParent(hit);
-  if (!parent) return hit;
-  // Siblings that overlap one another (a group box around its buttons, say): the
-  // smallest visible one that holds the point is the one the user means.
-  HWND best = hit;
-  long long bestArea = -1;
-  for (HWND w = hit; w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (GetParent(w) != parent || !IsWindowVisible(w)) continue;
-    RECT rc;
-    if (!GetWindowRect(w, &rc) || !PtInRect(&rc, pt)) continue;
-    const long long area = static_cast<long long>(rc.right - rc.left) * (rc.bottom - rc.top);
-    if (bestArea < 0 || area < bestArea) {
-      best = w;
-      bestArea = area;
-    }
-  }
-  return best;
+  UnderCursorAnswer& last = g_underCursor;
+  const DWORD now = GetTickCount();
+  if (last.known && last.hit == hit && last.point.x == pt.x && last.point.y == pt.y &&
+      now - last.walkedAt < kSiblingRewalkMs)
+    return last.found;
+  last.found = SmallestWindowAt(hit, pt);
+  last.hit = hit;
+  last.point = pt;
+  last.walkedAt = now;
+  last.known = true;
+  return last.found;
 }
 
 bool SetClipboardText(const Text& text) {
@@ -127,68 +224,6 @@ bool WriteBytesToFile(const Text& path, const ByteSet& bytes) {
 }
 
 bool DeleteFileByPath(const Text& path) { return DeleteFileA(path.c_str()) != FALSE; }
-
-namespace {
-
-Text WideToGbk(const std::wstring& wide) {
-  if (wide.empty()) return Text();
-  const int n = WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return Text();
-  Text out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Hex4(unsigned v) {
-  static const wchar_t digits[] = L"0123456789abcdef";
-  std::wstring s(4, L'0');
-  for (int i = 3; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 0xF];
-  return s;
-}
-
-struct ModuleOwner {
-  HMODULE module;
-  ~ModuleOwner() {
-    if (module) FreeLibrary(module);
-  }
-};
-
-}  // namespace
-
-bool ReadFileVersionInfo(const Text& filePath, FileVersionInfo& info) {
-  for (Text& t : info.texts) t.clear();
-  if (filePath.empty()) return false;
-  // The file's resources, mapped as data: nothing of it runs.
-  ModuleOwner file{LoadLibraryExA(filePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
-  if (!file.module) file.module = LoadLibraryExA(filePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (!file.module) return false;
-  HRSRC res = FindResourceA(file.module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
-  if (!res) return false;
-  HGLOBAL loaded = LoadResource(file.module, res);
-  const auto* data = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-  const DWORD size = SizeofResource(file.module, res);
-  VersionBlock block;
-  if (!data || !ParseVersionBlock(data, size, block)) return false;
-  std::wstring table = L"040904E4";
-  if (!block.translations.empty()) {
-    Text languages;
-    for (const auto& t : block.translations) {
-      char name[256] = {};
-      VerLanguageNameA(t.first, name, sizeof name);
-      if (!languages.empty()) languages += ", ";
-      languages += name;
-    }
-    info[10] = languages;
-    table = Hex4(block.translations[0].first) + Hex4(block.translations[0].second);
-  }
-  static const wchar_t* const keys[] = {L"FileVersion",     L"FileDescription", L"InternalName",
-                                        L"CompanyName",     L"LegalCopyright",  L"LegalTrademarks",
-                                        L"OriginalFilename", L"ProductName",    L"ProductVersion"};
-  for (int i = 0; i < 9; ++i)
-    if (const std::wstring* v = FindVersionString(block, table, keys[i])) info[i + 1] = WideToGbk(*v);
-  if (const std::wstring* v = FindVersionString(block, table, L"Comments")) info[11] = WideToGbk(*v);
-  return true;
-}
 
 Text GetEnvironmentText(const Text& name) {
   const DWORD n = GetEnvironmentVariableA(name.c_str(), nullptr, 0);

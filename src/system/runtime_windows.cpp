@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <algorithm>
+
 #include "system/runtime_internal.h"
 
 namespace tarvik {
@@ -20,7 +22,7 @@ const char* const kResourceNames[kWindowCount] = {"WIN_MAIN",           "WIN_TRA
 
 int OpenWindowCount() {
   int n = 0;
-  for (WindowInstance* w : Runtime().windows) n += w != nullptr;
+  for (const auto& w : Runtime().windows) n += w != nullptr;
   return n;
 }
 
@@ -209,7 +211,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETCURSOR:
       if (c->pointer && LOWORD(lp) == HTCLIENT) {
-        SetCursor(c->pointer);
+        SetCursor(c->pointer.get());
         return TRUE;
       }
       break;
@@ -244,12 +246,9 @@ void RestoreDisabled(WindowInstance& w) {
 void DestroyInstance(WindowInstance* w) {
   State& s = Runtime();
   RestoreDisabled(*w);
-  for (auto& c : w->controls) {
+  for (auto& c : w->controls)
     if (c->desc->kind == ControlKind::Timer && c->timerInterval > 0) KillTimer(w->hwnd, c->id);
-    if (c->pointer) DestroyCursor(c->pointer);
-  }
-  s.windows[static_cast<int>(w->id)] = nullptr;
-  delete w;
+  s.windows[static_cast<int>(w->id)].reset();
   if (OpenWindowCount() == 0) PostQuitMessage(0);
 }
 
@@ -355,6 +354,21 @@ void RegisterFrameClass() {
   RegisterClassExA(&wc);
 }
 
+// Centres the window from the outer rectangle it really has, once it exists: the system
+// may have made it narrower than its description (a window is never made wider than the
+// screen and its frame). What is still larger than the screen is brought within it, so
+// that no edge of the window lies off the screen.
+void CentreOnScreen(HWND hwnd) {
+  RECT outer{};
+  if (!GetWindowRect(hwnd, &outer)) return;
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int width = std::min<int>(outer.right - outer.left, screenWidth);
+  const int height = std::min<int>(outer.bottom - outer.top, screenHeight);
+  SetWindowPos(hwnd, nullptr, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Moves the focus to the next (or previous) tab-stop control of the window.
 void MoveFocus(WindowInstance& w, HWND from, bool backwards) {
   std::vector<HWND> stops;
@@ -379,13 +393,13 @@ State& Runtime() {
 
 WindowInstance* Instance(WindowId id) {
   const int i = static_cast<int>(id);
-  return (i >= 0 && i < kWindowCount) ? Runtime().windows[i] : nullptr;
+  return (i >= 0 && i < kWindowCount) ? Runtime().windows[i].get() : nullptr;
 }
 
 WindowInstance* InstanceOf(HWND hwnd) {
   if (!hwnd) return nullptr;
-  for (WindowInstance* w : Runtime().windows)
-    if (w && w->hwnd == hwnd) return w;
+  for (const auto& w : Runtime().windows)
+    if (w && w->hwnd == hwnd) return w.get();
   return nullptr;
 }
 
@@ -440,6 +454,7 @@ using namespace rt;
 void RuntimeStartup(const HandlerBinding* bindings, int count) {
   State& s = Runtime();
   if (!s.started) {
+    InstallAllocationFailureHandler();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     OleInitialize(nullptr);
@@ -482,13 +497,14 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   State& s = Runtime();
   const int index = static_cast<int>(id);
   if (index < 0 || index >= kWindowCount || !s.described[index]) return false;
-  if (WindowInstance* open = s.windows[index]) {
+  if (WindowInstance* open = s.windows[index].get()) {
     if (IsIconic(open->hwnd)) ShowWindow(open->hwnd, SW_RESTORE);
     else SetForegroundWindow(open->hwnd);
     return true;
   }
   const WindowDescription& d = s.descriptions[index];
-  auto* w = new WindowInstance;
+  s.windows[index] = std::make_unique<WindowInstance>();
+  WindowInstance* w = s.windows[index].get();
   w->id = id;
   w->desc = &d;
   w->background.reset(CreateSolidBrush(ToColorRef(d.backColor)));
@@ -496,19 +512,16 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   if (owner) {
     if (WindowInstance* o = Instance(*owner)) ownerHwnd = o->hwnd;
   }
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - d.width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - d.height) / 2;
   DWORD exStyle = d.topmost ? WS_EX_TOPMOST : 0;
   if (d.taskbar) exStyle |= WS_EX_APPWINDOW;
-  s.windows[index] = w;
-  w->hwnd = CreateWindowExA(exStyle, kFrameClass, d.caption.c_str(), FrameStyle(d), x, y, d.width, d.height,
+  w->hwnd = CreateWindowExA(exStyle, kFrameClass, d.caption.c_str(), FrameStyle(d), 0, 0, d.width, d.height,
                             ownerHwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w->hwnd) {
-    s.windows[index] = nullptr;
-    delete w;
+    s.windows[index].reset();
     return false;
   }
   HWND hwnd = w->hwnd;
+  CentreOnScreen(hwnd);
   if (!d.icon.empty()) {
     // An ICON resource of the program, by name or number.
     const int number = TextToInt(d.icon);

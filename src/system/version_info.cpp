@@ -1,127 +1,84 @@
 #include "system/version_info.h"
 
-#include <cwctype>
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
 
 namespace tarvik {
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
+// version.dll walks a block by the lengths its nodes claim, and VerQueryValueA writes a
+// string's ANSI copy behind the block by the length the block claims; Wine's trusts them
+// beyond the resource's end. A damaged block of another program's file must then find
+// zeroed memory of ours there (three levels of nodes of up to 64 KB, a value of up to
+// 64 K characters, the copy), not the heap's.
+constexpr std::size_t kBlockSlack = 5 * 65536;
 
-  bool Word(std::size_t at, std::uint16_t& v) const {
-    if (at + 2 > size) return false;
-    v = static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
-    return true;
-  }
-  // A zero-terminated UTF-16 string at 'at', within [at, end); returns the offset after it.
-  bool String(std::size_t at, std::size_t end, std::wstring& s, std::size_t& after) const {
-    s.clear();
-    for (std::size_t p = at; p + 2 <= end; p += 2) {
-      std::uint16_t c = 0;
-      if (!Word(p, c)) return false;
-      if (c == 0) {
-        after = p + 2;
-        return true;
-      }
-      s.push_back(static_cast<wchar_t>(c));
-    }
-    return false;
-  }
-};
-
-std::size_t Align4(std::size_t v) { return (v + 3) & ~static_cast<std::size_t>(3); }
-
-// One node: length, value length, type, key, value, children.
-struct Node {
-  std::size_t start = 0, end = 0;
-  std::uint16_t valueLength = 0, type = 0;
-  std::wstring key;
-  std::size_t valueStart = 0, childrenStart = 0;
-};
-
-bool ReadNode(const Reader& r, std::size_t at, std::size_t limit, Node& n) {
-  std::uint16_t length;
-  if (!r.Word(at, length) || !r.Word(at + 2, n.valueLength) || !r.Word(at + 4, n.type)) return false;
-  if (length < 6 || at + length > limit) return false;
-  n.start = at;
-  n.end = at + length;
-  std::size_t after;
-  if (!r.String(at + 6, n.end, n.key, after)) return false;
-  n.valueStart = Align4(after);
-  // Text values count their length in characters, binary ones in bytes.
-  const std::size_t valueBytes = n.type == 1 ? std::size_t{n.valueLength} * 2 : n.valueLength;
-  n.childrenStart = Align4(n.valueStart + valueBytes);
-  if (n.valueStart > n.end) n.valueStart = n.end;
-  if (n.childrenStart > n.end) n.childrenStart = n.end;
-  return true;
+// Kept from one read to the next: memory this large, made anew, costs more than the read.
+std::vector<char>& BlockBuffer() {
+  static thread_local std::vector<char> buffer;
+  return buffer;
 }
 
-template <class F>
-void ForEachChild(const Reader& r, const Node& parent, F f) {
-  std::size_t at = parent.childrenStart;
-  while (at + 6 <= parent.end) {
-    Node child;
-    if (!ReadNode(r, at, parent.end, child)) return;
-    f(child);
-    at = Align4(child.end);
-  }
-}
-
-bool SameKey(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
+// A string of the version block; empty when the block has none under that path.
+Text QueryString(const std::vector<char>& block, const Text& path) {
+  char* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return Text();
+  // The length may or may not count a terminating zero, and a value may lack one.
+  std::size_t n = 0;
+  while (n < length && value[n] != '\0') ++n;
+  return Text(value, n);
 }
 
 }  // namespace
 
-bool ParseVersionBlock(const std::uint8_t* data, std::size_t size, VersionBlock& out) {
-  out = VersionBlock{};
-  const Reader r{data, size};
-  Node root;
-  if (!ReadNode(r, 0, size, root) || root.key != L"VS_VERSION_INFO") return false;
-  ForEachChild(r, root, [&](const Node& section) {
-    if (section.key == L"StringFileInfo") {
-      ForEachChild(r, section, [&](const Node& table) {
-        ForEachChild(r, table, [&](const Node& str) {
-          std::wstring value;
-          std::size_t after;
-          const std::size_t end = str.end;
-          if (str.valueLength == 0 || !r.String(str.valueStart, end, value, after)) {
-            // A value may lack its terminating zero at the node's end.
-            value.clear();
-            for (std::size_t p = str.valueStart; p + 2 <= end; p += 2) {
-              std::uint16_t c = 0;
-              r.Word(p, c);
-              if (c == 0) break;
-              value.push_back(static_cast<wchar_t>(c));
-            }
-          }
-          out.strings.push_back({table.key, str.key, value});
-        });
-      });
-    } else if (section.key == L"VarFileInfo") {
-      ForEachChild(r, section, [&](const Node& var) {
-        if (var.key != L"Translation") return;
-        for (std::size_t p = var.valueStart; p + 4 <= var.valueStart + var.valueLength && p + 4 <= var.end; p += 4) {
-          std::uint16_t lang = 0, cp = 0;
-          r.Word(p, lang);
-          r.Word(p + 2, cp);
-          out.translations.emplace_back(lang, cp);
-        }
-      });
-    }
-  });
-  return true;
-}
+bool ReadFileVersionInfo(const Text& filePath, FileVersionInfo& info) {
+  for (Text& t : info.texts) t.clear();
+  if (filePath.empty()) return false;
+  DWORD unused = 0;
+  const DWORD size = GetFileVersionInfoSizeA(filePath.c_str(), &unused);
+  if (size == 0) return false;
+  std::vector<char>& block = BlockBuffer();
+  block.assign(size + kBlockSlack, 0);
+  if (!GetFileVersionInfoA(filePath.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) return false;
 
-const std::wstring* FindVersionString(const VersionBlock& block, const std::wstring& table,
-                                      const std::wstring& key) {
-  for (const auto& e : block.strings)
-    if (SameKey(e.table, table) && SameKey(e.key, key)) return &e.value;
-  return nullptr;
+  Text table = "040904E4";
+  WORD* translations = nullptr;
+  UINT bytes = 0;
+  if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &bytes) &&
+      translations && bytes >= 4) {
+    Text languages;
+    for (UINT i = 0; i + 4 <= bytes; i += 4) {
+      char name[256] = {};
+      VerLanguageNameA(translations[i / 2], name, sizeof name);
+      if (!languages.empty()) languages += ", ";
+      languages += name;
+    }
+    info[FileVersionInfo::kLanguages] = languages;
+    char key[9];
+    std::snprintf(key, sizeof key, "%04x%04x", translations[0], translations[1]);
+    table = key;
+  }
+
+  static const struct {
+    int field;
+    const char* key;
+  } kStrings[] = {
+      {FileVersionInfo::kFileVersion, "FileVersion"},
+      {FileVersionInfo::kFileDescription, "FileDescription"},
+      {FileVersionInfo::kInternalName, "InternalName"},
+      {FileVersionInfo::kCompanyName, "CompanyName"},
+      {FileVersionInfo::kLegalCopyright, "LegalCopyright"},
+      {FileVersionInfo::kLegalTrademarks, "LegalTrademarks"},
+      {FileVersionInfo::kOriginalFilename, "OriginalFilename"},
+      {FileVersionInfo::kProductName, "ProductName"},
+      {FileVersionInfo::kProductVersion, "ProductVersion"},
+      {FileVersionInfo::kComments, "Comments"},
+  };
+  for (const auto& s : kStrings) info[s.field] = QueryString(block, "\\StringFileInfo\\" + table + "\\" + s.key);
+  return true;
 }
 
 }  // namespace tarvik

@@ -134,7 +134,9 @@ TEST(TemporaryFileLoadTest, ANameThatCannotBeMadeOursIsNotRead) {
   // A folder under the name: nothing can be written there. (Where the name cannot be
   // made at all, the call meets the same refusal.)
   const bool nameCanBeMade = NameCanBeMade();
-  if (nameCanBeMade) ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  if (nameCanBeMade) {
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  }
   auto object = NewBitmapOps::Make();
   ASSERT_TRUE(object->CreateBlank(2, 2, 32));
   EXPECT_FALSE(object->载入位图(ours));

@@ -106,18 +106,43 @@ TEST(ProgramExit, TheRealProgramEndsWithZeroWhenItsWindowCloses) {
 }
 
 TEST(ProgramExit, FatalErrorShowsItsBoxAndEndsWithMinusOneWithoutExitRoutines) {
-  const std::string marker = MarkerPath("tarvik_fatal_marker.txt");
-  Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" fatal \"" + marker + "\"");
-  ASSERT_TRUE(probe.ok);
-  HWND box = WaitForWindow(probe.pi.dwProcessId, nullptr);
-  ASSERT_NE(nullptr, box);
-  EXPECT_EQ("错误", testsupport::TextOf(box));
-  EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
-  std::string text;
-  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (testsupport::ClassOf(c) == "Static") text += testsupport::TextOf(c);
-  EXPECT_NE(std::string::npos, text.find("运行时出错!\r\n\r\n错误代码：7\r\n\r\n错误信息：测试用的错误")) << text;
-  PostMessageA(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(static_cast<DWORD>(-1), probe.WaitExit(15000));
-  EXPECT_EQ("", ReadAll(marker));
+  struct Case {
+    const char* mode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"fatal", "运行时出错!\r\n\r\n错误代码：7\r\n\r\n错误信息：测试用的错误"},
+      // A failed allocation anywhere is the same fatal error, never an uncaught exception,
+      // also when the allocator gives nothing more.
+      {"huge", "运行时出错!\r\n\r\n错误信息：内存不足"},
+      {"exhausted", "运行时出错!\r\n\r\n错误信息：内存不足"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string marker = MarkerPath("tarvik_fatal_marker.txt");
+    Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" " + c.mode + " \"" + marker + "\"");
+    ASSERT_TRUE(probe.ok);
+    HWND box = WaitForWindow(probe.pi.dwProcessId, nullptr);
+    ASSERT_NE(nullptr, box) << "exit code " << probe.WaitExit(0);
+    EXPECT_EQ("错误", testsupport::TextOf(box));
+    EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (testsupport::ClassOf(child) == "Static") text += testsupport::TextOf(child);
+    EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(static_cast<DWORD>(-1), probe.WaitExit(15000));
+    EXPECT_EQ("", ReadAll(marker));
+  }
+}
+
+TEST(ProgramExit, AllocationsMadeToGoWithoutFailAndTheProgramGoesOn) {
+  // The picture box tries a picture's memory and does without it; the nothrow form of
+  // new gives nothing. Neither is the fatal error box.
+  for (const char* mode : {"picture", "nothrow"}) {
+    const std::string marker = MarkerPath("tarvik_fallback_marker.txt");
+    Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" " + mode + " \"" + marker + "\"");
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(4u, probe.WaitExit(15000)) << mode;
+  }
 }

@@ -1,5 +1,6 @@
 // Picture boxes: centred pictures scale down only when larger than the box, top-left
-// pictures stand unscaled, an empty byte set removes the picture; the mouse pointer.
+// pictures stand unscaled, an empty byte set or bytes that are no picture leave the box
+// empty; the mouse pointer, and that pointers and windows take their objects with them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
 #include "support/gui_driver.h"
+#include "support/gui_resources.h"
 #include "support/painted_pixels.h"
 #include "system/handles.h"
 
@@ -85,16 +87,28 @@ TEST_F(PictureBoxTest, TopLeftPictureIsDrawnAtItsOwnSize) {
   EXPECT_EQ(kRed, p.at(p.width - 1, p.height - 1)) << "cut by the box, not scaled";
 }
 
-TEST_F(PictureBoxTest, EmptyBytesRemoveThePictureAndDamagedBytesShowNothing) {
-  SetControlPicture(mainwin::Preview, SolidBmp(10, 10, 0xFF0000));
-  SetControlPicture(mainwin::Preview, ByteSet());
-  Painted p(ControlHandle(mainwin::Preview));
-  EXPECT_EQ(kWhite, p.at(p.width / 2, p.height / 2));
-  ByteSet damaged = SolidBmp(10, 10, 0xFF0000);
-  damaged.resize(60);
-  SetControlPicture(mainwin::Preview, damaged);
-  Painted q(ControlHandle(mainwin::Preview));
-  EXPECT_EQ(kWhite, q.at(q.width / 2, q.height / 2));
+TEST_F(PictureBoxTest, EmptyBytesRemoveThePictureAndBytesThatAreNoPictureShowNothing) {
+  ByteSet cutBmp = SolidBmp(10, 10, 0xFF0000);
+  cutBmp.resize(60);
+  ByteSet cutCursor = LoadResourceBytes("DETECTOR_CURSOR");
+  cutCursor.resize(100);
+  const struct {
+    const char* name;
+    ByteSet bytes;
+  } cases[] = {
+      {"empty", ByteSet()},
+      {"a BMP cut short", cutBmp},
+      {"a cursor cut short", cutCursor},
+      {"a GIF", ByteSet{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}},
+      {"text", ByteSet(60, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetControlPicture(mainwin::Preview, SolidBmp(10, 10, 0xFF0000));
+    SetControlPicture(mainwin::Preview, c.bytes);
+    Painted p(ControlHandle(mainwin::Preview));
+    EXPECT_EQ(kWhite, p.at(p.width / 2, p.height / 2));
+  }
 }
 
 TEST_F(PictureBoxTest, StoredPicturesAreShown) {
@@ -127,4 +141,21 @@ TEST_F(PictureBoxTest, MousePointerShowsOverTheControl) {
   if (info.hbmMask) DeleteObject(info.hbmMask);
   SetControlMousePointer(mainwin::Detector, ByteSet());
   EXPECT_FALSE(hover().first) << "no pointer of its own: the class cursor shows";
+}
+
+TEST_F(PictureBoxTest, SwappedPointersAndClosedWindowsLeaveNoObjectBehind) {
+  const ByteSet cursor = LoadResourceBytes("DETECTOR_CURSOR");
+  auto round = [&cursor] {
+    for (int i = 0; i < 3; ++i) SetControlMousePointer(mainwin::Detector, cursor);
+    SetControlMousePointer(mainwin::Detector, ByteSet());
+    SetControlMousePointer(mainwin::Detector, cursor);
+    UnloadWindow(WindowId::Main);
+    return LoadWindow(WindowId::Main, {}, false);
+  };
+  ASSERT_TRUE(round());
+  const int gdi = testsupport::CountGdiObjects();
+  const int user = testsupport::CountUserObjects();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(round());
+  EXPECT_EQ(gdi, testsupport::CountGdiObjects());
+  EXPECT_EQ(user, testsupport::CountUserObjects());
 }

@@ -1,7 +1,9 @@
 // The probe: a real drag from the probe picture over another program's windows, the
-// frame on the screen, and the message-pumping wait.
+// window under the cursor, the frame on the screen, and the message-pumping wait.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
@@ -32,6 +34,64 @@ COLORREF ScreenPixel(int x, int y) {
   return GetPixel(screen.get(), x, y);
 }
 
+// Moves the mouse with real input and waits until the cursor has stayed there for a
+// while: under Wine the system rereads the pointer once it has been still for 100 ms,
+// and for a moment may find it where it was before the move.
+void RestCursorAt(POINT at) {
+  testsupport::MoveMouseTo(at.x, at.y);
+  DWORD since = GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT pt{};
+    GetCursorPos(&pt);
+    if (pt.x != at.x || pt.y != at.y) since = GetTickCount();
+    return GetTickCount() - since >= 300;
+  }));
+}
+
+// A window of the fixture above every other, and its rectangle.
+RECT OnTop(HWND window) {
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT rc{};
+  GetWindowRect(window, &rc);
+  return rc;
+}
+
+Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
+
+// The fixture's "single" window: 200 x 120 at (100, 100), painted (0, 128, 255).
+constexpr COLORREF kSingleColour = RGB(0, 128, 255);
+
+// Holds the thread that paints a window of another program once its paint shows on
+// the screen. A not-XOR frame drawn twice restores the screen only if nothing repaints
+// the pixels in between; the window's own paint, or a flush of it, comes whenever its
+// thread gets to it, which on a loaded machine can be in the middle of the test.
+class PaintedAndHeld {
+ public:
+  explicit PaintedAndHeld(HWND window) {
+    RECT rc{};
+    GetWindowRect(window, &rc);
+    painted_ = PumpUntil([&] {
+      for (const POINT p : {POINT{rc.left + 1, rc.top + 1}, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2},
+                            POINT{rc.right - 2, rc.bottom - 2}})
+        if (ScreenPixel(p.x, p.y) != kSingleColour) return false;
+      return true;
+    });
+    thread_.reset(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr)));
+    held_ = thread_ && SuspendThread(thread_.get()) != static_cast<DWORD>(-1);
+  }
+  ~PaintedAndHeld() {
+    if (held_) ResumeThread(thread_.get());
+  }
+  PaintedAndHeld(const PaintedAndHeld&) = delete;
+  PaintedAndHeld& operator=(const PaintedAndHeld&) = delete;
+  bool ready() const { return painted_ && held_; }
+
+ private:
+  UniqueHandle thread_;
+  bool painted_ = false;
+  bool held_ = false;
+};
+
 class ProbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,20 +109,20 @@ class ProbeTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ProbeTest, FrameDrawnTwiceRestoresTheScreen) {
-  testsupport::FixtureProcess fx("single");  // 200 x 120 at (100, 100), painted (0, 128, 255)
+  testsupport::FixtureProcess fx("single");
   ASSERT_TRUE(fx.ready());
   HWND top = fx.window("top");
-  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-  PumpFor(100);
+  PaintedAndHeld still(top);
+  ASSERT_TRUE(still.ready());
   const RECT area{90, 90, 310, 230};
   const std::vector<COLORREF> before = Grab(area);
   DrawWindowFrame(top, 5, {}, false);
   // The outline lies on the window's edge; its interior is untouched.
   const COLORREF edge = ScreenPixel(101, 150);
-  EXPECT_NE(RGB(0, 128, 255), edge);
-  EXPECT_EQ(RGB(0, 128, 255), ScreenPixel(200, 160));
+  EXPECT_NE(kSingleColour, edge);
+  EXPECT_EQ(kSingleColour, ScreenPixel(200, 160));
   // Not-XOR of pure red over (0, 128, 255): NOT(FF0000 ^ FF8000 in BGR) ...
-  EXPECT_EQ(RGB(0, 128, 255) ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
+  EXPECT_EQ(kSingleColour ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
   DrawWindowFrame(top, 5, {}, false);
   EXPECT_EQ(before, Grab(area));
 }
@@ -71,14 +131,14 @@ TEST_F(ProbeTest, FrameDefaultsAndBlinkLeaveTheScreenAsItWas) {
   testsupport::FixtureProcess fx("single");
   ASSERT_TRUE(fx.ready());
   HWND top = fx.window("top");
-  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-  PumpFor(100);
+  PaintedAndHeld still(top);
+  ASSERT_TRUE(still.ready());
   const RECT area{90, 90, 310, 230};
   const std::vector<COLORREF> before = Grab(area);
   // Width 0 is 3 pixels, colour 0 is red: the fourth pixel in from the edge is clean.
   DrawWindowFrame(top, 0, 0, false);
-  EXPECT_NE(RGB(0, 128, 255), ScreenPixel(100, 150));
-  EXPECT_EQ(RGB(0, 128, 255), ScreenPixel(103, 150));
+  EXPECT_NE(kSingleColour, ScreenPixel(100, 150));
+  EXPECT_EQ(kSingleColour, ScreenPixel(103, 150));
   DrawWindowFrame(top, 0, 0, false);
   const DWORD start = GetTickCount();
   DrawWindowFrame(top, 5, {}, true);
@@ -141,7 +201,7 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_EQ("FixtureTop", ListViewGetItemText(mainwin::WindowList, 0, 3));
   EXPECT_FALSE(WindowSnapshotBmp.empty());
   // The frame stands on the screen around it while the button is held.
-  EXPECT_NE(RGB(0, 128, 255), ScreenPixel(21, 60));
+  EXPECT_NE(kSingleColour, ScreenPixel(21, 60));
   // Resting on the same window changes nothing: the list is not refilled.
   ListViewSetItemText(mainwin::WindowList, 0, 2, "marker");
   PumpFor(100);
@@ -152,7 +212,152 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_TRUE(PumpUntil([] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == "fixture.exe"; }));
   EXPECT_NE(std::string::npos, ListViewGetItemText(mainwin::WindowList, 0, 7).find("fixture.exe"));
   // The release repainted the screen: the frame is gone.
-  EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == RGB(0, 128, 255); }, 2000));
+  EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == kSingleColour; }, 2000));
+}
+
+TEST_F(ProbeTest, AClickQuickerThanTheFirstTickStartsNoDrag) {
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND target = fx.window("top");
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  SetWindowPos(target, HWND_TOPMOST, 20, 20, 200, 120, SWP_NOACTIVATE);
+  SetForegroundWindow(WindowHandle(WindowId::Main));
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT onProbe = testsupport::CentreOf(probe);
+  // Inspected beforehand: a window that is under the cursor at no point.
+  const Text inspected = HandleText(WindowHandle(WindowId::Main));
+  const auto dragging = [probe] { return GetCapture() == probe || GetTimerInterval(mainwin::DetectorTimer) != 0; };
+  // Both buttons events reach the system in one go, before the press is handled: the
+  // release is already waiting when the press processes messages.
+  const struct {
+    const char* name;
+    POINT releaseAt;
+    bool releaseOnProbe;
+  } cases[] = {{"released on the probe", onProbe, true}, {"released over another program", {120, 80}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetControlText(mainwin::HandleEdit, inspected);
+    const Text processName = ListViewGetItemText(mainwin::WindowList, 0, 5);
+    ASSERT_FALSE(processName.empty());
+    ListViewSetItemText(mainwin::WindowList, 0, 5, "marker");
+    testsupport::MoveMouseTo(onProbe.x, onProbe.y);
+    ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(onProbe) == probe; }));
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dx = static_cast<LONG>((c.releaseAt.x * 65535.0) / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+    in[1].mi.dy = static_cast<LONG>((c.releaseAt.y * 65535.0) / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+    in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(3u, SendInput(3, in, sizeof(INPUT)));
+    if (c.releaseOnProbe) {
+      // The release ran: it filled the process cells again.
+      ASSERT_TRUE(PumpUntil([&] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == processName; }));
+    }
+    // No drag is left behind: neither the capture nor the timer, and the box keeps the
+    // window it had although the cursor rests on another.
+    EXPECT_FALSE(PumpUntil(dragging, 500));
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ(0, GetTimerInterval(mainwin::DetectorTimer));
+    EXPECT_EQ(inspected, GetControlText(mainwin::HandleEdit));
+  }
+}
+
+TEST_F(ProbeTest, WindowUnderCursorTakesTheSmallestVisibleWindowAtThePoint) {
+  testsupport::FixtureProcess fx("siblings", {"10"});
+  ASSERT_TRUE(fx.ready());
+  const RECT rc = OnTop(fx.window("parent"));
+  const struct {
+    const char* why;
+    int x, y;
+    const char* expected;
+  } cases[] = {
+      {"inner is the smallest visible there; unseen is smaller but hidden", 70, 70, "inner"},
+      {"equal follows front and is as large, so front stays", 25, 25, "front"},
+      {"a child with no other window at the point", 505, 305, "mover"},
+      {"the parent itself, a top-level window", 590, 390, "parent"},
+  };
+  for (const auto& c : cases) {
+    RestCursorAt(POINT{rc.left + c.x, rc.top + c.y});
+    EXPECT_EQ(fx.window(c.expected), WindowUnderCursor()) << c.why;
+  }
+}
+
+TEST_F(ProbeTest, ASiblingMovingUnderAStillCursorIsFoundWithinAQuarterSecond) {
+  testsupport::FixtureProcess fx("siblings", {"100"});
+  ASSERT_TRUE(fx.ready());
+  const RECT rc = OnTop(fx.window("parent"));
+  const POINT at{rc.left + 70, rc.top + 70};
+  RestCursorAt(at);
+  ASSERT_EQ(fx.window("inner"), WindowUnderCursor());
+  // The mover lies below front, which stays the window at the point: only a new look
+  // at the siblings finds that the mover is now the smallest there.
+  SetWindowPos(fx.window("mover"), nullptr, 65, 65, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(fx.window("front"), WindowFromPoint(at));
+  const DWORD moved = GetTickCount();
+  HWND found = nullptr;
+  while (GetTickCount() - moved < 2000 && (found = WindowUnderCursor()) != fx.window("mover")) {
+  }
+  EXPECT_EQ(fx.window("mover"), found);
+  EXPECT_LT(GetTickCount() - moved, 400u);
+}
+
+TEST_F(ProbeTest, ASiblingMovingUnderTheHeldProbeIsInspected) {
+  testsupport::FixtureProcess fx("siblings", {"100"});
+  ASSERT_TRUE(fx.ready());
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  const RECT rc = OnTop(fx.window("parent"));
+  SetForegroundWindow(WindowHandle(WindowId::Main));
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT onProbe = testsupport::CentreOf(probe);
+  testsupport::MoveMouseTo(onProbe.x, onProbe.y);
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(onProbe) == probe; }));
+  testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
+  testsupport::MoveMouseTo(rc.left + 70, rc.top + 70);
+  const auto inspecting = [&](const char* key) {
+    const Text handle = HandleText(fx.window(key));
+    return [handle] { return GetControlText(mainwin::HandleEdit) == handle; };
+  };
+  ASSERT_TRUE(PumpUntil(inspecting("inner")));
+  SetWindowPos(fx.window("mover"), nullptr, 65, 65, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Found within a quarter second; the repaint and the refresh of the list that follow
+  // take their own time.
+  EXPECT_TRUE(PumpUntil(inspecting("mover"), 3000));
+  EXPECT_EQ("FixtureChild", ListViewGetItemText(mainwin::WindowList, 0, 3));
+  EXPECT_EQ("mover", ListViewGetItemText(mainwin::WindowList, 0, 4));
+  testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 0; }));
+}
+
+TEST_F(ProbeTest, AnUnchangedLookupCostsAboutWhatTheSystemsLookupCosts) {
+  // Over a child with 100 siblings: looking at every sibling on every tick cost the
+  // probe some 30 times the system's own lookup.
+  testsupport::FixtureProcess fx("siblings", {"100"});
+  ASSERT_TRUE(fx.ready());
+  const RECT rc = OnTop(fx.window("plain"));
+  RestCursorAt(POINT{rc.left + 70, rc.top + 70});
+  ASSERT_EQ(fx.window("plainfront"), WindowUnderCursor());
+  const auto seconds = [] {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+  };
+  double lookup = 1e9, floor = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    double start = seconds();
+    for (int i = 0; i < 20; ++i) WindowUnderCursor();
+    lookup = std::min(lookup, seconds() - start);
+    start = seconds();
+    for (int i = 0; i < 20; ++i) {
+      POINT pt;
+      GetCursorPos(&pt);
+      WindowFromPoint(pt);
+    }
+    floor = std::min(floor, seconds() - start);
+  }
+  EXPECT_LT(lookup, 4 * floor) << lookup * 1e6 / 20 << " us against " << floor * 1e6 / 20 << " us";
 }
 
 TEST_F(ProbeTest, TenThousandFramesLeaveObjectCountsWhereTheyWere) {

@@ -33,7 +33,7 @@ class ProcessListsTest : public ::testing::Test {
   // the process's row.
   void Select(DWORD pid) {
     FillProcessList();
-    const int row = RowWith(procwin::ProcessList, 3, Decimal(pid));
+    const int row = RowWith(procwin::ProcessList, ProcessListRow::kProcessId, Decimal(pid));
     ASSERT_GE(row, 0);
     ListViewSelectRow(procwin::ProcessList, row);
   }
@@ -57,6 +57,7 @@ bool EndsWith(const Text& s, const Text& tail) {
 }  // namespace
 
 TEST_F(ProcessListsTest, ModuleListOfTheSelectedProcess) {
+  using namespace ModuleListRow;
   FixtureProcess fx("proc_threads", {"1"});
   ASSERT_TRUE(fx.ready());
   Select(fx.pid());
@@ -75,16 +76,16 @@ TEST_F(ProcessListsTest, ModuleListOfTheSelectedProcess) {
         EXPECT_EQ(600 - 38, GetControlHeight(list));
         const int rows = ListViewItemCount(list);
         ASSERT_GT(rows, 1);
-        EXPECT_EQ("fixture.exe", ListViewGetItemText(list, 0, 1));
-        for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(list, r, 0));
-        const int row = RowWith(list, 1, "fixture_module.dll");
+        EXPECT_EQ("fixture.exe", ListViewGetItemText(list, 0, kName));
+        for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(list, r, kNumber));
+        const int row = RowWith(list, kName, "fixture_module.dll");
         ASSERT_GE(row, 0);
-        const auto cells = Row(list, row, 7);
-        EXPECT_EQ(fx.value("module"), cells[2]);
-        EXPECT_TRUE(EndsWith(cells[3], " Byte）")) << cells[3];
-        EXPECT_EQ("Fixture module for the module list", cells[4]);
-        EXPECT_TRUE(EndsWith(ToLowerCase(cells[5]), "\\fixture_module.dll")) << cells[5];
-        EXPECT_EQ("Fixture Module Makers", cells[6]);
+        const auto cells = Row(list, row, kColumnCount);
+        EXPECT_EQ(fx.value("module"), cells[kBase]);
+        EXPECT_TRUE(EndsWith(cells[kSize], " Byte）")) << cells[kSize];
+        EXPECT_EQ("Fixture module for the module list", cells[kFileDescription]);
+        EXPECT_TRUE(EndsWith(ToLowerCase(cells[kPath]), "\\fixture_module.dll")) << cells[kPath];
+        EXPECT_EQ("Fixture Module Makers", cells[kCompanyName]);
 
         SetClipboardText("before");
         ListViewSelectRow(list, -1);
@@ -97,7 +98,7 @@ TEST_F(ProcessListsTest, ModuleListOfTheSelectedProcess) {
         EXPECT_EQ(fx.value("module"), ClipboardText());
         OnModuleMenuLocateModule(EventArgs());
         EXPECT_EQ(1, folderCalls);
-        EXPECT_EQ(cells[5], lastFolderPath);
+        EXPECT_EQ(cells[kPath], lastFolderPath);
       },
       [] { OnProcessMenuShowModules(EventArgs()); });
   EXPECT_TRUE(modal.ran());
@@ -110,13 +111,14 @@ TEST_F(ProcessListsTest, ModuleListWithoutSelectionShowsTheProgramItself) {
   ListViewSelectRow(procwin::ProcessList, -1);
   Text first;
   WhileModal modal(
-      WindowId::ModuleList, [&] { first = ListViewGetItemText(procwin::ModuleList, 0, 1); },
+      WindowId::ModuleList, [&] { first = ListViewGetItemText(procwin::ModuleList, 0, ModuleListRow::kName); },
       [] { OnProcessMenuShowModules(EventArgs()); });
   EXPECT_TRUE(modal.ran());
   EXPECT_EQ("gui_tests.exe", ToLowerCase(first));
 }
 
 TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
+  using namespace ThreadListRow;
   FixtureProcess fx("proc_threads", {"3"});
   ASSERT_TRUE(fx.ready());
   ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(fx.pid()) == 5; }));
@@ -136,39 +138,39 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
         ASSERT_EQ(5, ListViewItemCount(list));
         std::set<Text> ids;
         for (int r = 0; r < 5; ++r) {
-          const auto cells = Row(list, r, 4);
-          EXPECT_EQ(ToText(r + 1), cells[0]);
-          ids.insert(cells[1]);
-          HANDLE h = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(TextToInt(cells[2])));
+          const auto cells = Row(list, r, kColumnCount);
+          EXPECT_EQ(ToText(r + 1), cells[kNumber]);
+          ids.insert(cells[kThreadId]);
+          HANDLE h = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(TextToInt(cells[kHandle])));
           EXPECT_NE(nullptr, h);
-          EXPECT_EQ(static_cast<DWORD>(TextToInt(cells[1])), GetThreadId(h));  // the row's own thread
-          EXPECT_EQ("运行中", cells[3]);
+          EXPECT_EQ(static_cast<DWORD>(TextToInt(cells[kThreadId])), GetThreadId(h));  // the row's own thread
+          EXPECT_EQ("运行中", cells[kState]);
           listed.push_back(h);
         }
         EXPECT_EQ(1u, ids.count(Decimal(worker1)));
         EXPECT_EQ(1u, ids.count(Decimal(fx.number("main_thread"))));
 
-        const int row1 = RowWith(list, 1, Decimal(worker1));
+        const int row1 = RowWith(list, kThreadId, Decimal(worker1));
         ListViewSelectRow(list, row1);
         OnThreadMenuSuspendThread(EventArgs());
         EXPECT_EQ(1, SuspendCountOf(worker1));
-        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, 3));
+        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, kState));
         OnThreadMenuResumeThread(EventArgs());
         EXPECT_EQ(0, SuspendCountOf(worker1));
-        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, 3));
+        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, kState));
 
         // A thread that ended after the listing was made.
         HANDLE third = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, worker3);
         TerminateThread(third, 5);
         WaitForSingleObject(third, 5000);
         CloseHandle(third);
-        const int row3 = RowWith(list, 1, Decimal(worker3));
+        const int row3 = RowWith(list, kThreadId, Decimal(worker3));
         ListViewSelectRow(list, row3);
         OnThreadMenuSuspendThread(EventArgs());
-        EXPECT_EQ("线程已失效", ListViewGetItemText(list, row3, 3));
+        EXPECT_EQ("线程已失效", ListViewGetItemText(list, row3, kState));
 
         HANDLE second = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, worker2);
-        ListViewSelectRow(list, RowWith(list, 1, Decimal(worker2)));
+        ListViewSelectRow(list, RowWith(list, kThreadId, Decimal(worker2)));
         OnThreadMenuTerminateThread(EventArgs());
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, 5000));
         DWORD code = 0;
@@ -178,12 +180,13 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
         // Rebuilt: the two ended threads are gone, rows count from 1 again, nothing selected.
         ASSERT_EQ(3, ListViewItemCount(list));
         EXPECT_EQ(-1, ListViewSelectedIndex(list));
-        EXPECT_EQ(-1, RowWith(list, 1, Decimal(worker2)));
-        EXPECT_EQ("1", ListViewGetItemText(list, 0, 0));
+        EXPECT_EQ(-1, RowWith(list, kThreadId, Decimal(worker2)));
+        EXPECT_EQ("1", ListViewGetItemText(list, 0, kNumber));
         listed.clear();
         for (int r = 0; r < 3; ++r) {
-          EXPECT_EQ("运行中", ListViewGetItemText(list, r, 3));
-          listed.push_back(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(TextToInt(ListViewGetItemText(list, r, 2)))));
+          EXPECT_EQ("运行中", ListViewGetItemText(list, r, kState));
+          const std::int32_t handle = TextToInt(ListViewGetItemText(list, r, kHandle));
+          listed.push_back(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle)));
         }
       },
       [] { OnProcessMenuShowThreads(EventArgs()); });
@@ -197,23 +200,29 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
   }
 }
 
-TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspended) {
+TEST_F(ProcessListsTest, OwnUserInterfaceThreadIsNeverSuspendedNorEnded) {
+  using namespace ThreadListRow;
+  ThreadEndWatch watch;
   Select(GetCurrentProcessId());
   const Ctl& list = procwin::ThreadList;
   WhileModal modal(
       WindowId::ThreadList,
       [&] {
-        const int row = RowWith(list, 1, Decimal(GetCurrentThreadId()));
+        const int row = RowWith(list, kThreadId, Decimal(GetCurrentThreadId()));
         ASSERT_GE(row, 0);
         ListViewSelectRow(list, row);
         OnThreadMenuSuspendThread(EventArgs());  // would freeze this very test if it acted
-        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row, 3));
+        EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row, kState));
+        // Would end this very test at once, without its exit routines, if it acted.
+        OnThreadMenuTerminateThread(EventArgs());
+        EXPECT_GE(RowWith(list, kThreadId, Decimal(GetCurrentThreadId())), 0);
       },
       [] { OnProcessMenuShowThreads(EventArgs()); });
   EXPECT_TRUE(modal.ran());
 }
 
 TEST_F(ProcessListsTest, ThreadActionsWithoutSelectionChangeNothing) {
+  using namespace ThreadListRow;
   FixtureProcess fx("proc_threads", {"1"});
   ASSERT_TRUE(fx.ready());
   ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(fx.pid()) == 3; }));
@@ -226,7 +235,7 @@ TEST_F(ProcessListsTest, ThreadActionsWithoutSelectionChangeNothing) {
         OnThreadMenuSuspendThread(EventArgs());
         OnThreadMenuTerminateThread(EventArgs());
         EXPECT_EQ(3, ListViewItemCount(list));
-        for (int r = 0; r < 3; ++r) EXPECT_EQ("运行中", ListViewGetItemText(list, r, 3));
+        for (int r = 0; r < 3; ++r) EXPECT_EQ("运行中", ListViewGetItemText(list, r, kState));
       },
       [] { OnProcessMenuShowThreads(EventArgs()); });
   EXPECT_TRUE(modal.ran());

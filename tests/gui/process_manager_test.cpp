@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 
 using namespace tarvik;
 using namespace proctest;
+using namespace tarvik::ProcessListRow;
 using testsupport::FixtureProcess;
 
 namespace {
@@ -32,7 +34,7 @@ class ProcessManagerTest : public ::testing::Test {
     ShellSelectInFolder = savedSelect_;
   }
   void Open() { ASSERT_TRUE(LoadWindow(WindowId::ProcessManager, {}, false)); }
-  int RowOf(DWORD pid) { return RowWith(List(), 3, Decimal(pid)); }
+  int RowOf(DWORD pid) { return RowWith(List(), kProcessId, Decimal(pid)); }
 
  private:
   OpenAddressCall savedOpen_ = ShellOpenAddress;
@@ -95,43 +97,46 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
   const int rows = ListViewItemCount(List());
   ASSERT_GT(rows, 0);
   for (int r = 0; r < rows; ++r) {
-    EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
-    EXPECT_NE("0", ListViewGetItemText(List(), r, 3)) << "the idle process is never listed";
+    EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, kNumber));
+    const Text id = ListViewGetItemText(List(), r, kProcessId);
+    EXPECT_NE("0", id) << "the idle process is never listed";
+    // Every row's window is the one the lookup of a single process finds.
+    EXPECT_EQ(Decimal(FindProcessRootWindow(TextToInt(id))), ListViewGetItemText(List(), r, kWindowHandle)) << id;
   }
 
   const int row = RowOf(owned.pid());
   ASSERT_GE(row, 0);
-  const auto cells = Row(List(), row, 13);
-  EXPECT_EQ("fixture.exe", cells[1]);
-  EXPECT_EQ(Decimal(GetCurrentProcessId()), cells[4]);
+  const auto cells = Row(List(), row, kColumnCount);
+  EXPECT_EQ("fixture.exe", cells[kProcessName]);
+  EXPECT_EQ(Decimal(GetCurrentProcessId()), cells[kParentProcessId]);
   // The first window in Z order is owned; the row shows the root of its owner chain,
   // made by another thread than the owned windows.
-  EXPECT_EQ(Decimal(owned.window("root")), cells[7]);
-  EXPECT_EQ(owned.value("root_thread"), cells[5]);
-  EXPECT_NE(owned.value("main_thread"), cells[5]);
-  EXPECT_EQ(longTitle.substr(0, 254), cells[8]);
-  EXPECT_EQ("FixtureOwnerRoot", cells[9]);
-  EXPECT_EQ("3", cells[6]);
-  EXPECT_EQ(Upper(testsupport::ProgramFolder() + "fixture.exe"), cells[11]);
-  EXPECT_EQ("", cells[2]);  // fixture.exe has no version resource
-  EXPECT_EQ("", cells[10]);
-  EXPECT_EQ("", cells[12]);
+  EXPECT_EQ(Decimal(owned.window("root")), cells[kWindowHandle]);
+  EXPECT_EQ(owned.value("root_thread"), cells[kThreadId]);
+  EXPECT_NE(owned.value("main_thread"), cells[kThreadId]);
+  EXPECT_EQ(longTitle.substr(0, 254), cells[kWindowTitle]);
+  EXPECT_EQ("FixtureOwnerRoot", cells[kClassName]);
+  EXPECT_EQ("3", cells[kThreadCount]);
+  EXPECT_EQ(Upper(testsupport::ProgramFolder() + "fixture.exe"), cells[kProcessPath]);
+  EXPECT_EQ("", cells[kProductName]);  // fixture.exe has no version resource
+  EXPECT_EQ("", cells[kFileDescription]);
+  EXPECT_EQ("", cells[kCompanyName]);
 
   // Hidden windows count; a message-only window is no top-level window.
   const int hiddenRow = RowOf(hidden.pid());
   ASSERT_GE(hiddenRow, 0);
-  const Text hiddenWindow = ListViewGetItemText(List(), hiddenRow, 7);
+  const Text hiddenWindow = ListViewGetItemText(List(), hiddenRow, kWindowHandle);
   EXPECT_TRUE(hiddenWindow == Decimal(hidden.window("first")) || hiddenWindow == Decimal(hidden.window("second")));
   EXPECT_EQ(-1, RowOf(messageOnly.pid()));
 
   // The test program's own row: its window is the process manager, its file has our
   // version resource.
-  const auto own = Row(List(), RowOf(GetCurrentProcessId()), 13);
-  EXPECT_EQ(Decimal(WindowHandle(WindowId::ProcessManager)), own[7]);
-  EXPECT_EQ(" Quelbor 1.0.0", own[8]);
-  EXPECT_EQ("Tarvik", own[2]);
-  EXPECT_EQ("Tarvik window and process inspector", own[10]);
-  EXPECT_EQ("Tarvik developers", own[12]);
+  const auto own = Row(List(), RowOf(GetCurrentProcessId()), kColumnCount);
+  EXPECT_EQ(Decimal(WindowHandle(WindowId::ProcessManager)), own[kWindowHandle]);
+  EXPECT_EQ(" Quelbor 1.0.0", own[kWindowTitle]);
+  EXPECT_EQ("Tarvik", own[kProductName]);
+  EXPECT_EQ("Tarvik window and process inspector", own[kFileDescription]);
+  EXPECT_EQ("Tarvik developers", own[kCompanyName]);
 
   // Laid out to the outer size at creation.
   EXPECT_EQ(GetWindowWidth(WindowId::ProcessManager) - 16, GetControlWidth(List()));
@@ -150,20 +155,20 @@ TEST_F(ProcessManagerTest, SessionManagerNameGetsTheFixedPath) {
   ASSERT_NE(0u, otherCase.pid());
   ASSERT_TRUE(WaitFor([&] { return FindProcessRootWindow(exact.pid()) && FindProcessRootWindow(otherCase.pid()); }));
   Open();
-  const auto fixed = Row(List(), RowOf(exact.pid()), 13);
-  EXPECT_EQ("smss.exe", fixed[1]);
-  EXPECT_EQ("C:\\WINDOWS\\SYSTEM32\\SMSS.EXE", fixed[11]);
+  const auto fixed = Row(List(), RowOf(exact.pid()), kColumnCount);
+  EXPECT_EQ("smss.exe", fixed[kProcessName]);
+  EXPECT_EQ("C:\\WINDOWS\\SYSTEM32\\SMSS.EXE", fixed[kProcessPath]);
   FileVersionInfo fixedVersion;
   ReadFileVersionInfo("C:\\WINDOWS\\system32\\smss.exe", fixedVersion);
-  EXPECT_EQ(fixedVersion[8], fixed[2]);
-  EXPECT_EQ(fixedVersion[2], fixed[10]);
-  EXPECT_EQ(fixedVersion[4], fixed[12]);
+  EXPECT_EQ(fixedVersion[FileVersionInfo::kProductName], fixed[kProductName]);
+  EXPECT_EQ(fixedVersion[FileVersionInfo::kFileDescription], fixed[kFileDescription]);
+  EXPECT_EQ(fixedVersion[FileVersionInfo::kCompanyName], fixed[kCompanyName]);
 
-  const auto own = Row(List(), RowOf(otherCase.pid()), 13);
-  EXPECT_EQ("SMSS.exe", own[1]);
-  EXPECT_EQ(Upper(otherCase.path()), own[11]);
-  EXPECT_EQ("Tarvik", own[2]);
-  EXPECT_EQ("Tarvik developers", own[12]);
+  const auto own = Row(List(), RowOf(otherCase.pid()), kColumnCount);
+  EXPECT_EQ("SMSS.exe", own[kProcessName]);
+  EXPECT_EQ(Upper(otherCase.path()), own[kProcessPath]);
+  EXPECT_EQ("Tarvik", own[kProductName]);
+  EXPECT_EQ("Tarvik developers", own[kCompanyName]);
 }
 
 TEST_F(ProcessManagerTest, OpensFromTheMainWindowAndOnlyOnce) {
@@ -183,11 +188,11 @@ TEST_F(ProcessManagerTest, OpensFromTheMainWindowAndOnlyOnce) {
   ASSERT_GT(ListViewItemCount(List()), 0);
 
   // Asking again, by the picture this time, only brings the open window forward.
-  ListViewSetItemText(List(), 0, 1, "marker");
+  ListViewSetItemText(List(), 0, kProcessName, "marker");
   SetForegroundWindow(WindowHandle(WindowId::Main));
   OnProcessManagerIconPressed(EventArgs());
   EXPECT_EQ(manager, WindowHandle(WindowId::ProcessManager));
-  EXPECT_EQ("marker", ListViewGetItemText(List(), 0, 1));
+  EXPECT_EQ("marker", ListViewGetItemText(List(), 0, kProcessName));
   EXPECT_EQ(manager, GetForegroundWindow());
 }
 
@@ -196,7 +201,7 @@ TEST_F(ProcessManagerTest, PopupMenuRefreshesAndCopiesTheThreadIdCell) {
   HWND list = ControlHandle(List());
   HWND manager = WindowHandle(WindowId::ProcessManager);
   SetForegroundWindow(manager);
-  ListViewSetItemText(List(), 0, 1, "marker");
+  ListViewSetItemText(List(), 0, kProcessName, "marker");
 
   // Right-clicks the first row, then picks a menu item with the keyboard from a helper
   // thread while the menu's own loop runs here.
@@ -228,13 +233,13 @@ TEST_F(ProcessManagerTest, PopupMenuRefreshesAndCopiesTheThreadIdCell) {
   };
 
   choose(VK_DOWN);  // the first item: refresh
-  EXPECT_NE("marker", ListViewGetItemText(List(), 0, 1));
+  EXPECT_NE("marker", ListViewGetItemText(List(), 0, kProcessName));
 
   SetClipboardText("before");
   choose(VK_UP);  // the last item: copy the thread ID cell of the right-clicked row
   ASSERT_EQ(0, ListViewSelectedIndex(List()));
-  EXPECT_EQ(ListViewGetItemText(List(), 0, 5), ClipboardText());
-  EXPECT_NE(ListViewGetItemText(List(), 0, 7), ClipboardText());
+  EXPECT_EQ(ListViewGetItemText(List(), 0, kThreadId), ClipboardText());
+  EXPECT_NE(ListViewGetItemText(List(), 0, kWindowHandle), ClipboardText());
 }
 
 TEST_F(ProcessManagerTest, EndProcessEndsTheSelectedOneAndRefills) {
@@ -244,26 +249,26 @@ TEST_F(ProcessManagerTest, EndProcessEndsTheSelectedOneAndRefills) {
   const int row = RowOf(fx.pid());
   ASSERT_GE(row, 0);
   ListViewSelectRow(List(), row);
-  ListViewSetItemText(List(), 0, 1, "marker");
+  ListViewSetItemText(List(), 0, kProcessName, "marker");
   OnProcessMenuEndProcess(EventArgs());
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fx.process(), 5000));
   DWORD code = 1;
   GetExitCodeProcess(fx.process(), &code);
   EXPECT_EQ(0u, code);
   // Refilled at once: the marker is gone and nothing is selected.
-  EXPECT_NE("marker", ListViewGetItemText(List(), 0, 1));
+  EXPECT_NE("marker", ListViewGetItemText(List(), 0, kProcessName));
   EXPECT_EQ(-1, ListViewSelectedIndex(List()));
 }
 
 TEST_F(ProcessManagerTest, EndProcessWithoutSelectionReportsFailureAndKeepsTheList) {
   Open();
   ListViewSelectRow(List(), -1);
-  ListViewSetItemText(List(), 0, 1, "marker");
+  ListViewSetItemText(List(), 0, kProcessName, "marker");
   MessageBoxAnswerer answer;
   OnProcessMenuEndProcess(EventArgs());
   EXPECT_EQ("进程结束失败", answer.Join());
   EXPECT_EQ("信息：", answer.title());
-  EXPECT_EQ("marker", ListViewGetItemText(List(), 0, 1));
+  EXPECT_EQ("marker", ListViewGetItemText(List(), 0, kProcessName));
 }
 
 TEST_F(ProcessManagerTest, PauseAndResumeChangeEveryThreadsSuspendCount) {
@@ -276,6 +281,70 @@ TEST_F(ProcessManagerTest, PauseAndResumeChangeEveryThreadsSuspendCount) {
   for (DWORD t : threads) EXPECT_EQ(1, SuspendCountOf(t)) << t;
   OnProcessMenuResumeProcess(EventArgs());
   for (DWORD t : threads) EXPECT_EQ(0, SuspendCountOf(t)) << t;
+}
+
+TEST_F(ProcessManagerTest, PauseResumeAndEndAskOnlyForTheRightsTheyNeed) {
+  FixtureProcess fx("proc_threads", {"1"});
+  ASSERT_TRUE(fx.ready());
+  // Enough to be listed and acted on, not all access.
+  ASSERT_TRUE(RestrictProcessRights(fx.process(), SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ |
+                                                      PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_SUSPEND_RESUME |
+                                                      PROCESS_TERMINATE));
+  Open();
+  ListViewSelectRow(List(), RowOf(fx.pid()));
+  const DWORD threads[] = {fx.number("main_thread"), fx.number("worker1")};
+  OnProcessMenuPauseProcess(EventArgs());
+  for (DWORD t : threads) EXPECT_EQ(1, SuspendCountOf(t)) << t;
+  OnProcessMenuResumeProcess(EventArgs());
+  for (DWORD t : threads) EXPECT_EQ(0, SuspendCountOf(t)) << t;
+  MessageBoxAnswerer box;
+  OnProcessMenuEndProcess(EventArgs());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fx.process(), 5000));
+  EXPECT_EQ("", box.Stop());
+}
+
+TEST_F(ProcessManagerTest, ActionsOnARowWhoseIdNowNamesAnotherProcessDoNothingAndRefill) {
+  const struct {
+    const char* name;
+    Handler action;
+  } actions[] = {{"end", OnProcessMenuEndProcess},
+                 {"pause", OnProcessMenuPauseProcess},
+                 {"resume", OnProcessMenuResumeProcess}};
+  FixtureProcess later("proc_threads", {"1"});
+  ASSERT_TRUE(later.ready());
+  HANDLE laterThread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, later.number("main_thread"));
+  ASSERT_NE(nullptr, laterThread);
+  // Suspended once beforehand, so that a resume that reached it would show.
+  SuspendThread(laterThread);
+  Open();
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.name);
+    FixtureProcess earlier("proc_threads", {"1"});
+    ASSERT_TRUE(earlier.ready());
+    FillProcessList();
+    const int row = RowOf(earlier.pid());
+    ASSERT_GE(row, 0);
+    const DWORD earlierId = earlier.pid();
+    earlier.End();
+    // The system has given the ended process's ID to a later one: the row's ID cell
+    // names that process now.
+    ListViewSetItemText(List(), row, kProcessId, Decimal(later.pid()));
+    ListViewSelectRow(List(), row);
+    ListViewSetItemText(List(), 0, kProcessName, "marker");
+    MessageBoxAnswerer box;
+    a.action(EventArgs());
+    EXPECT_EQ("", box.Stop());
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(later.process(), 0));
+    EXPECT_EQ(1, SuspendCountOf(later.number("main_thread")));
+    EXPECT_EQ(0, SuspendCountOf(later.number("worker1")));
+    // Refilled: the row of the ended process is gone, the later one has its own row.
+    EXPECT_NE("marker", ListViewGetItemText(List(), 0, kProcessName));
+    EXPECT_EQ(-1, ListViewSelectedIndex(List()));
+    EXPECT_EQ(-1, RowOf(earlierId));
+    EXPECT_GE(RowOf(later.pid()), 0);
+  }
+  ResumeThread(laterThread);
+  CloseHandle(laterThread);
 }
 
 TEST_F(ProcessManagerTest, PausingTheProgramItselfIsRefused) {
@@ -327,19 +396,68 @@ TEST_F(ProcessManagerTest, LocateFileSearchOnlineAndCopyUseTheSelectedRow) {
   ListViewSelectRow(List(), own);
   OnProcessMenuLocateFile(EventArgs());
   EXPECT_EQ(1, folderCalls);
-  EXPECT_EQ(ListViewGetItemText(List(), own, 11), lastFolderPath);  // upper case, and it exists
-  ListViewSetItemText(List(), own, 1, "abc");
+  EXPECT_EQ(ListViewGetItemText(List(), own, kProcessPath), lastFolderPath);  // upper case, and it exists
+  ListViewSetItemText(List(), own, kProcessName, "abc");
   OnProcessMenuSearchOnline(EventArgs());
   EXPECT_EQ("https://" + WebSearchHost + "/s?wd=%61%62%63", lastAddress);
   OnProcessMenuCopyHandle(EventArgs());
   EXPECT_EQ(Decimal(GetCurrentThreadId()), ClipboardText());
 
   // A path that is empty or names no file is not handed to the shell.
-  ListViewSetItemText(List(), own, 11, "");
+  ListViewSetItemText(List(), own, kProcessPath, "");
   OnProcessMenuLocateFile(EventArgs());
-  ListViewSetItemText(List(), own, 11, "C:\\NO SUCH FOLDER\\NO SUCH FILE.EXE");
+  ListViewSetItemText(List(), own, kProcessPath, "C:\\NO SUCH FOLDER\\NO SUCH FILE.EXE");
   OnProcessMenuLocateFile(EventArgs());
   EXPECT_EQ(1, folderCalls);
+}
+
+// Messages are processed during a fill; here after every row, so that what they do
+// lands in the middle of it.
+class ProcessManagerFillTest : public ProcessManagerTest {
+ protected:
+  void SetUp() override {
+    ProcessManagerTest::SetUp();
+    for (auto& f : fixtures_) {
+      f = std::make_unique<FixtureProcess>("proc_hidden");
+      ASSERT_TRUE(f->ready());
+    }
+    ProcessListAnswerIntervalMs = 0;
+  }
+  void TearDown() override {
+    ProcessListAnswerIntervalMs = saved_;
+    ProcessManagerTest::TearDown();
+  }
+
+ private:
+  DWORD saved_ = ProcessListAnswerIntervalMs;
+  std::unique_ptr<FixtureProcess> fixtures_[3];
+};
+
+TEST_F(ProcessManagerFillTest, ClosingTheWindowDuringAFillStopsIt) {
+  Open();
+  ASSERT_GT(ListViewItemCount(List()), 3);
+  PostedCall close;
+  close.Post([] { UnloadWindow(WindowId::ProcessManager); });
+  FillProcessList();  // touching the closed window's list would be a fatal error
+  EXPECT_TRUE(close.ran());
+  EXPECT_FALSE(IsWindowOpen(WindowId::ProcessManager));
+}
+
+TEST_F(ProcessManagerFillTest, ARefreshDuringAFillLeavesOnlyItsOwnRows) {
+  Open();
+  ASSERT_GT(ListViewItemCount(List()), 3);
+  PostedCall refresh;
+  refresh.Post([] { OnProcessMenuRefresh(EventArgs()); });
+  FillProcessList();
+  EXPECT_TRUE(refresh.ran());
+  const int after = ListViewItemCount(List());
+  std::set<Text> ids;
+  for (int r = 0; r < after; ++r) {
+    EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, kNumber));
+    EXPECT_TRUE(ids.insert(ListViewGetItemText(List(), r, kProcessId)).second) << "listed twice: " << r;
+    EXPECT_NE(0u, ListedCreationTime(r)) << r;
+  }
+  EXPECT_EQ(0u, ListedCreationTime(after));
 }
 
 TEST_F(ProcessManagerTest, FillSurvivesProcessesEndingMeanwhile) {
@@ -359,7 +477,7 @@ TEST_F(ProcessManagerTest, FillSurvivesProcessesEndingMeanwhile) {
   for (int round = 0; round < 12; ++round) {
     FillProcessList();
     const int rows = ListViewItemCount(List());
-    for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, 0));
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(ToText(r + 1), ListViewGetItemText(List(), r, kNumber));
   }
   ender.join();
   for (auto& f : fixtures) WaitForSingleObject(f->process(), 5000);

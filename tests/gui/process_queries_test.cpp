@@ -101,3 +101,31 @@ TEST(ProcessQueries, PathOfWindowProcessesMessagesOnlyForAWindowOfAProcess) {
   EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", path)) << path;
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, kMark, kMark, PM_REMOVE));
 }
+
+TEST(ProcessQueries, FactsTakenOnceForManyWindowsAnswerAsTheQueriesOfOneWindowDo) {
+  FixtureProcess fx("family");
+  ASSERT_TRUE(fx.ready());
+  HWND own = CreateWindowExA(0, "STATIC", "own", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  WindowProcessFacts facts;
+  const HWND windows[] = {fx.window("top"),   fx.window("hidden"), fx.window("popup"),
+                          fx.window("child1"), fx.window("popupchild"), own,
+                          nullptr,            gone,                reinterpret_cast<HWND>(static_cast<INT_PTR>(-1))};
+  for (HWND window : windows) {
+    SCOPED_TRACE(reinterpret_cast<INT_PTR>(window));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    EXPECT_EQ(ProcessNameOfWindow(window), facts.NameOfWindow(window, processId));
+    if (processId > 0) EXPECT_EQ(ProcessPathOfWindow(window), facts.PathOfProcess(processId));
+  }
+  EXPECT_EQ("fixture.exe", facts.NameOfWindow(fx.window("top"), fx.pid()));
+  EXPECT_EQ("", facts.NameOfWindow(fx.window("child1"), fx.pid()));
+  // A path is read once: the process that has ended still has the path it had.
+  const Text path = facts.PathOfProcess(fx.pid());
+  EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", path)) << path;
+  fx.End();
+  EXPECT_EQ(path, facts.PathOfProcess(fx.pid()));
+  EXPECT_EQ("", facts.PathOfProcess(kNoSuchProcess));
+  DestroyWindow(own);
+}

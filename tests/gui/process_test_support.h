@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
 #include <tlhelp32.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -98,6 +101,11 @@ class MessageBoxAnswerer {
     if (thread_.joinable()) thread_.join();
     return text_;
   }
+  // The text of a box that has appeared until now, empty when none did; stops watching.
+  Text Stop() {
+    stop_ = true;
+    return Join();
+  }
   Text title() const { return title_; }
 
  private:
@@ -120,7 +128,7 @@ class MessageBoxAnswerer {
   }
   void Run() {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 10000) {
+    while (!stop_ && GetTickCount() - start < 10000) {
       HWND box = nullptr;
       EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
       if (box) {
@@ -136,8 +144,90 @@ class MessageBoxAnswerer {
   }
   Text text_;
   Text title_;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Runs code when this thread next dispatches its messages (inside a fill that processes
+// them, say), through a message-only window of its own.
+class PostedCall {
+ public:
+  PostedCall() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ProcTestPostedCall";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~PostedCall() { DestroyWindow(window_); }
+  PostedCall(const PostedCall&) = delete;
+  PostedCall& operator=(const PostedCall&) = delete;
+  void Post(std::function<void()> call) {
+    call_ = std::move(call);
+    ran_ = false;
+    PostMessageA(window_, WM_APP, 0, 0);
+  }
+  bool ran() const { return ran_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<PostedCall*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+    if (msg != WM_APP || !self) return DefWindowProcA(h, msg, wp, lp);
+    self->ran_ = true;
+    if (self->call_) self->call_();
+    return 0;
+  }
+  HWND window_ = nullptr;
+  std::function<void()> call_;
+  bool ran_ = false;
+};
+
+// Ends the test program with a failure code when this thread is ended before the watch
+// does: a test whose thread is ended by force would otherwise stop without a word, and
+// with the exit code of whatever thread ends last.
+class ThreadEndWatch {
+ public:
+  ThreadEndWatch()
+      : thread_(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId())),
+        done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        watcher_([this] {
+          HANDLE waits[2] = {done_, thread_};
+          if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+          std::fputs("the test's own thread was ended\n", stderr);
+          TerminateProcess(GetCurrentProcess(), 3);
+        }) {}
+  ~ThreadEndWatch() {
+    SetEvent(done_);
+    watcher_.join();
+    CloseHandle(done_);
+    CloseHandle(thread_);
+  }
+  ThreadEndWatch(const ThreadEndWatch&) = delete;
+  ThreadEndWatch& operator=(const ThreadEndWatch&) = delete;
+
+ private:
+  HANDLE thread_;
+  HANDLE done_;
+  std::thread watcher_;
+};
+
+// Gives the process only the rights named (for everyone), as a process of another user
+// or a protected one would: an action that asks for more is refused.
+inline bool RestrictProcessRights(HANDLE process, DWORD rights) {
+  BYTE buffer[256] = {};
+  auto* acl = reinterpret_cast<PACL>(buffer);
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return false;
+  const bool built =
+      InitializeAcl(acl, sizeof buffer, ACL_REVISION) && AddAccessAllowedAce(acl, ACL_REVISION, rights, everyone);
+  const bool set = built && SetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                            acl, nullptr) == ERROR_SUCCESS;
+  FreeSid(everyone);
+  return set;
+}
 
 // Opens a modal window with `open` and runs `body` inside the window's own loop once the
 // window exists; the window is closed after the body unless the body closed it.

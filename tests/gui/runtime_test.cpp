@@ -79,7 +79,9 @@ class RuntimeTest : public ::testing::Test {
     ASSERT_TRUE(DefineWindow(WindowId::ModuleList, kModalWindow, error)) << error;
   }
   void TearDown() override {
-    for (WindowId w : {WindowId::ModuleList, WindowId::Snapshot, WindowId::Main}) UnloadWindow(w);
+    for (WindowId w : {WindowId::ModuleList, WindowId::Snapshot, WindowId::Transparency, WindowId::ProcessManager,
+                       WindowId::Main})
+      UnloadWindow(w);
   }
 };
 
@@ -95,6 +97,45 @@ TEST_F(RuntimeTest, CreatedMovedResizedRunInOrderAndEachWriteRaisesOneChange) {
   PumpFor(50);
   EXPECT_EQ((std::vector<std::string>{"changed", "changed"}), g_events);
   EXPECT_EQ("", GetControlText(kProbeEdit));
+}
+
+TEST_F(RuntimeTest, EveryWindowOpensCentredFromTheSizeItReallyHas) {
+  // Wider and taller than any screen here: the system makes it smaller than stored.
+  const char kHugeWindow[] = u8R"(
+window HugeWindow
+caption "巨大窗口"
+size 4000 3000
+border fixed
+buttons close
+)";
+  std::string error;
+  ASSERT_TRUE(DefineWindow(WindowId::Transparency, kHugeWindow, error)) << error;
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* what;
+    WindowId window;
+  };
+  const Case cases[] = {
+      {"main window", WindowId::Main},
+      {"process manager, 1600 pixels wide", WindowId::ProcessManager},
+      {"a window larger than the screen", WindowId::Transparency},
+      {"a small window", WindowId::Snapshot},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LoadWindow(c.window, {}, false));
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(WindowHandle(c.window), &outer));
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    EXPECT_LE(width, screenWidth);
+    EXPECT_LE(height, screenHeight);
+    EXPECT_EQ((screenWidth - width) / 2, outer.left) << width << " x " << height;
+    EXPECT_EQ((screenHeight - height) / 2, outer.top) << width << " x " << height;
+    EXPECT_GE(outer.left, 0);
+    EXPECT_GE(outer.top, 0);
+  }
 }
 
 TEST_F(RuntimeTest, TypingRaisesTheChangeOncePerKeystroke) {

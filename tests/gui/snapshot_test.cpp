@@ -5,12 +5,19 @@
 
 #include <cstdint>
 
+#include "inspector/globals.h"
+#include "inspector/main_window.h"
 #include "inspector/snapshot.h"
-#include "support/solid_window.h"
+#include "inspector/window_list.h"
 #include "support/fixture_client.h"
+#include "support/gui_driver.h"
+#include "support/main_window_session.h"
+#include "support/painted_pixels.h"
+#include "support/solid_window.h"
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
+using testsupport::MainWindowSession;
 
 namespace {
 
@@ -113,4 +120,47 @@ TEST(WindowSnapshot, AWindowWhoseThreadDoesNotAnswerIsNotWaitedFor) {
   EXPECT_TRUE(CaptureWindowSnapshot(fx.window("hung")).empty());
   // Printing it would never return; the answer time allowed is a quarter second.
   EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+TEST(WindowSnapshot, AWindowTooLargeToCopyGivesNoBytes) {
+  FixtureProcess fx("huge");
+  ASSERT_TRUE(fx.ready());
+  RECT rc{};
+  ASSERT_TRUE(GetWindowRect(fx.window("huge"), &rc));
+  ASSERT_EQ(12000, rc.right - rc.left);
+  ASSERT_EQ(12000, rc.bottom - rc.top);
+  EXPECT_TRUE(CaptureWindowSnapshot(fx.window("huge")).empty());
+  EXPECT_FALSE(CaptureWindowSnapshot(fx.window("small")).empty());
+}
+
+TEST(WindowSnapshot, InspectingAWindowTooLargeToCopyFillsTheListWithoutAPreview) {
+  FixtureProcess fx("huge");
+  ASSERT_TRUE(fx.ready());
+  MainWindowSession session;
+  ASSERT_TRUE(session.opened());
+  SetForegroundWindow(session.window());
+  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return GetForegroundWindow() == session.window(); }));
+  HWND preview = ControlHandle(mainwin::Preview);
+  const auto previewCentre = [preview] {
+    const testsupport::PaintedPixels p(preview);
+    return p.at(p.width / 2, p.height / 2);
+  };
+  const COLORREF empty = previewCentre();
+  const auto typeHandle = [&](HWND window) {
+    SetControlText(mainwin::HandleEdit, "");
+    FocusControl(mainwin::HandleEdit);
+    const std::string handle = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window)));
+    testsupport::TypeAscii(handle);
+    return MainWindowSession::PumpUntil([&] { return session.cell(0, WindowListRow::kHandle) == handle; });
+  };
+  // A window of ordinary size first, so that the preview has a picture to lose.
+  ASSERT_TRUE(typeHandle(fx.window("small")));
+  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return previewCentre() != empty; }));
+  ASSERT_TRUE(typeHandle(fx.window("huge")));
+  EXPECT_EQ("12000 x 12000", session.cell(0, WindowListRow::kSize));
+  EXPECT_EQ("Huge", session.cell(0, WindowListRow::kTitle));
+  EXPECT_EQ(WindowListRow::kOwnRelation, session.cell(0, WindowListRow::kRelation));
+  EXPECT_EQ(WindowListRow::kHidden, session.cell(0, WindowListRow::kState));
+  EXPECT_TRUE(WindowSnapshotBmp.empty());
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return previewCentre() == empty; }));
 }

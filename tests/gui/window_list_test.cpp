@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
+#include "inspector/title_change.h"
 #include "inspector/window_list.h"
 #include "inspector/window_queries.h"
 #include "support/fixture_client.h"
@@ -318,4 +319,126 @@ TEST_F(WindowList, WindowsDestroyedWhileTheListIsFilledGiveEmptyOrZeroCells) {
     EXPECT_EQ("0 x 0", session_.cell(row, WindowListRow::kSize));
     EXPECT_EQ("隐藏", session_.cell(row, WindowListRow::kState));
   }
+}
+
+TEST_F(WindowList, EachJobOverManyWindowsOfAThreadThatAnswersSlowlyOrHardlyEndsWithinItsBound) {
+  // A thread that reads a message only every few seconds is never counted as hung, and
+  // one whose windows take 100 ms over each text message answers every time: asked
+  // once per window, the 200 children would hold the program for a minute or more.
+  struct Case {
+    const char* scenario;
+    DWORD refreshBoundMs;
+    const char* ownTitle;
+    const char* firstChildTitle;
+  };
+  const Case cases[] = {
+      {"sluggish", 1500, "", ""},
+      // Read until the job's waits reach their bound; the rest are left empty.
+      {"slow_text", kJobWaitBudgetMs + 1000, "Slow top", "Slow child 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    FixtureProcess fx(c.scenario, {"200"});
+    ASSERT_TRUE(fx.ready());
+    DWORD start = GetTickCount();
+    Type(Handle(fx.window("top")));
+    const DWORD refresh = GetTickCount() - start;
+    EXPECT_LT(refresh, c.refreshBoundMs);
+    ASSERT_EQ(201, session_.rows());
+    EXPECT_EQ(c.ownTitle, session_.cell(0, WindowListRow::kTitle));
+    EXPECT_EQ(c.firstChildTitle, session_.cell(1, WindowListRow::kTitle));
+    EXPECT_EQ("", session_.cell(200, WindowListRow::kTitle));
+    for (int row = 0; row < 201; ++row) EXPECT_EQ(fx.value("class"), session_.cell(row, WindowListRow::kClassName));
+    EXPECT_EQ("300 x 100", session_.cell(0, WindowListRow::kSize));
+    // The title column read again is a job of its own, bounded alike.
+    start = GetTickCount();
+    RefreshTitleColumn();
+    EXPECT_LT(GetTickCount() - start, c.refreshBoundMs);
+    EXPECT_EQ("", session_.cell(200, WindowListRow::kTitle));
+    // The process columns ask nothing of the windows.
+    start = GetTickCount();
+    RefreshProcessColumns();
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ("fixture.exe", session_.cell(0, WindowListRow::kProcessName));
+    EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", session_.cell(200, WindowListRow::kProcessPath)));
+  }
+}
+
+TEST_F(WindowList, EveryRowsStateIsWhetherItsWindowIsShownHiddenParentsIncluded) {
+  // Hidden children, and a hidden group whose children keep their visible style.
+  FixtureProcess fx("crowd", {"300"});
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("leaf")));
+  ASSERT_EQ(303, session_.rows());
+  int shown = 0, hidden = 0;
+  for (int row = 0; row < session_.rows(); ++row) {
+    SCOPED_TRACE(row);
+    HWND window = HandleFromText(session_.cell(row, WindowListRow::kHandle));
+    const bool visible = IsWindowVisible(window) != 0;
+    (visible ? shown : hidden)++;
+    EXPECT_EQ(visible ? "显示" : "隐藏", session_.cell(row, WindowListRow::kState));
+    EXPECT_EQ(GetWindowTitle(window), session_.cell(row, WindowListRow::kTitle));
+  }
+  EXPECT_GT(hidden, 100);
+  EXPECT_GT(shown, 100);
+}
+
+TEST_F(WindowList, AHandleTypedWhileTheProcessColumnsAreFilledStopsTheirWritingIntoTheNewRows) {
+  FixtureProcess fx("crowd", {"300"});
+  ASSERT_TRUE(fx.ready());
+  const std::string top = Handle(fx.window("top"));
+  Type(top);
+  ASSERT_EQ(301, session_.rows());
+  // A zero typed before the handle names the same window: the list is filled anew with
+  // the same rows, whose process cells a refresh leaves empty but for its own row.
+  HWND edit = ControlHandle(mainwin::HandleEdit);
+  PostMessageA(edit, EM_SETSEL, 0, 0);
+  PostMessageA(edit, WM_CHAR, '0', 1);
+  RefreshProcessColumns();
+  ASSERT_EQ("0" + top, session_.cell(0, WindowListRow::kHandle));
+  ASSERT_EQ(301, session_.rows());
+  EXPECT_TRUE(SamePath(ProgramFolder() + "fixture.exe", session_.cell(0, WindowListRow::kProcessPath)));
+  int written = 0;
+  for (int row = 1; row < 301; ++row)
+    if (!session_.cell(row, WindowListRow::kProcessName).empty() ||
+        !session_.cell(row, WindowListRow::kProcessPath).empty())
+      ++written;
+  EXPECT_EQ(0, written);
+}
+
+namespace {
+
+// Closes MainWindow from a timer once the process columns are under way, and notes how
+// many rows had their path by then.
+int g_pathsAtClose = -1;
+
+void CALLBACK CloseOnceUnderWay(HWND, UINT, UINT_PTR timer, DWORD) {
+  // The rows are written in order, the first after the first messages were taken.
+  if (!IsWindowOpen(WindowId::Main) || ListViewGetItemText(mainwin::WindowList, 1, WindowListRow::kProcessPath).empty())
+    return;
+  KillTimer(nullptr, timer);
+  int paths = 0;
+  for (int row = 0; row < ListViewItemCount(mainwin::WindowList); ++row)
+    if (!ListViewGetItemText(mainwin::WindowList, row, WindowListRow::kProcessPath).empty()) ++paths;
+  g_pathsAtClose = paths;
+  PostMessageA(WindowHandle(WindowId::Main), WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+TEST_F(WindowList, ClosingTheWindowHalfwayThroughALongFillOfTheProcessColumnsEndsItQuietly) {
+  FixtureProcess fx("crowd", {"3000"}, 60000);
+  ASSERT_TRUE(fx.ready());
+  Type(Handle(fx.window("top")));
+  const int rows = session_.rows();
+  ASSERT_EQ(3001, rows);
+  // The own row's path stems from the refresh: only the rows after it tell.
+  g_pathsAtClose = -1;
+  ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kProcessPath, "");
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, CloseOnceUnderWay);
+  RefreshProcessColumns();
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(IsWindowOpen(WindowId::Main));
+  EXPECT_GT(g_pathsAtClose, 0);
+  EXPECT_LT(g_pathsAtClose, rows);
 }

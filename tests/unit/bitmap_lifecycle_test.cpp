@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitmap/new_bitmap_ops.h"
+#include "support/bmp_writer.h"
 #include "support/gui_resources.h"
 #include "support/pattern_dc.h"
 
@@ -67,9 +68,12 @@ TEST(BitmapPaletteTest, EntriesAreStoredBlueFirstWithAZeroFourthByte) {
   };
   const Case cases[] = {
       {"mono", 0, 0x00, 0x00, 0x00},   {"mono", 1, 0xFF, 0xFF, 0xFF},
-      {"vga", 0, 0x00, 0x00, 0x00},    {"vga", 1, 0x80, 0x00, 0x00},    {"vga", 4, 0x00, 0x00, 0x80},
+      // the whole 16-colour palette
+      {"vga", 0, 0x00, 0x00, 0x00},    {"vga", 1, 0x80, 0x00, 0x00},    {"vga", 2, 0x00, 0x80, 0x00},
+      {"vga", 3, 0x80, 0x80, 0x00},    {"vga", 4, 0x00, 0x00, 0x80},    {"vga", 5, 0x80, 0x00, 0x80},
       {"vga", 6, 0x00, 0x80, 0x80},    {"vga", 7, 0x80, 0x80, 0x80},    {"vga", 8, 0xC0, 0xC0, 0xC0},
-      {"vga", 9, 0xFF, 0x00, 0x00},    {"vga", 12, 0x00, 0x00, 0xFF},   {"vga", 14, 0x00, 0xFF, 0xFF},
+      {"vga", 9, 0xFF, 0x00, 0x00},    {"vga", 10, 0x00, 0xFF, 0x00},   {"vga", 11, 0xFF, 0xFF, 0x00},
+      {"vga", 12, 0x00, 0x00, 0xFF},   {"vga", 13, 0xFF, 0x00, 0xFF},   {"vga", 14, 0x00, 0xFF, 0xFF},
       {"vga", 15, 0xFF, 0xFF, 0xFF},
       // the fixed low colours of the 256-colour palette
       {"cube", 0, 0x00, 0x00, 0x00},   {"cube", 1, 0x80, 0x00, 0x00},   {"cube", 2, 0x00, 0x80, 0x00},
@@ -129,6 +133,9 @@ TEST(BitmapObjectTest, ClearReleasesTheImageAndKeepsAScreenDc) {
   ASSERT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(section));
   ASSERT_NE(nullptr, object->DibBits());
   ASSERT_NE(nullptr, object->PreviousObject());
+  // Pixels written since the last read are forgotten with the image.
+  ASSERT_TRUE(object->SetPixelColor(1, 1, RGB(1, 2, 3)));
+  ASSERT_TRUE(object->PixelsDirty());
 
   object->Clear();
   EXPECT_EQ(0u, GetObjectType(memory));
@@ -226,5 +233,66 @@ TEST(BitmapCloneTest, DestroyingTheCopyLeavesTheSourceWorking) {
     auto again = NewBitmapOps::Make();
     ASSERT_TRUE(again->CaptureFromDc(source->GetMemoryDc(), RECT{0, 0, 32, 32}, bitCount));
     EXPECT_EQ(sourceFile, again->ToBmpFileBytes()) << bitCount;
+  }
+}
+
+TEST(BitmapCloneTest, CopyReadsPixelForPixelAsItsSourceWhateverItsPackedHeaderSays) {
+  using testsupport::MakeBmpFile;
+  using testsupport::PutLe;
+  const auto indices = [](int x, int y) { return static_cast<std::uint8_t>(y * 64 + x * 13 + 200); };
+  const auto colours = [](int x, int y) { return testsupport::PatternColour(x, y); };
+  const auto loaded = [](ByteSet file) {
+    auto object = NewBitmapOps::Make();
+    EXPECT_TRUE(object->LoadFromBmpBytes(file));
+    return object;
+  };
+  const auto attached = [&](const ByteSet& packed) {
+    auto object = NewBitmapOps::Make();
+    object->AttachBitmap(testsupport::MakeColourBitmap(5, 3, colours), nullptr, packed);
+    return object;
+  };
+  auto packedOf = [](int width, int height, int bitCount) {
+    auto donor = NewBitmapOps::Make();
+    donor->CreateBlank(width, height, bitCount);
+    return donor->PackedDib();
+  };
+  ByteSet twoColours = MakeBmpFile(5, 3, 8, indices);
+  PutLe(twoColours, 14 + 32, 2, 4);  // biClrUsed
+  ByteSet bitFields = MakeBmpFile(5, 3, 32, indices);
+  PutLe(bitFields, 14 + 16, BI_BITFIELDS, 4);
+  ByteSet runLength = MakeBmpFile(5, 3, 8, indices);
+  PutLe(runLength, 14 + 16, BI_RLE8, 4);
+  const ByteSet header8 = packedOf(5, 3, 8);
+  struct Case {
+    const char* source;
+    std::unique_ptr<NewBitmapOps> object;
+  };
+  Case cases[] = {
+      {"captured at 8 bits", CapturedPattern(8)},
+      {"an 8-bit file naming two colours", loaded(twoColours)},
+      {"a 32-bit file naming bit-field masks", loaded(bitFields)},
+      {"an 8-bit file said to be run-length coded", loaded(runLength)},
+      {"taken over with a 24-bit header", attached(packedOf(5, 3, 24))},
+      {"taken over with an 8-bit header and no colour table", attached(ByteSet(header8.begin(), header8.begin() + 40))},
+      {"taken over without bytes", attached(ByteSet())},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    NewBitmapOps& source = *c.object;
+    auto copy = source.Clone();
+    EXPECT_NE(nullptr, copy->GetBitmapHandle());
+    EXPECT_NE(source.GetBitmapHandle(), copy->GetBitmapHandle());
+    EXPECT_EQ(source.PackedDib(), copy->PackedDib());
+    EXPECT_EQ(source.GetBitmapWidth(), copy->GetBitmapWidth());
+    EXPECT_EQ(source.GetBitmapHeight(), copy->GetBitmapHeight());
+    EXPECT_EQ(source.GetBitmapBitCount(), copy->GetBitmapBitCount());
+    EXPECT_EQ(source.DibBits() == nullptr, copy->DibBits() == nullptr);
+    int differing = 0;
+    for (int y = 0; y < source.GetBitmapHeight(); ++y)
+      for (int x = 0; x < source.GetBitmapWidth(); ++x) differing += source.GetPixelColor(x, y) != copy->GetPixelColor(x, y);
+    EXPECT_EQ(0, differing) << "pixels that read otherwise in the copy";
+    EXPECT_EQ(source.GetPixelBytes(), copy->GetPixelBytes());
+    copy->Clear();
+    EXPECT_NE(CLR_INVALID, source.GetPixelColor(0, 0)) << "the source keeps its own image";
   }
 }

@@ -1,11 +1,13 @@
 // Loading the bitmap object from BMP file bytes, files, bitmap handles, a bitmap handed
 // over whole and nothing at all, and the system folders.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "bitmap/new_bitmap_ops.h"
 #include "support/bmp_reader.h"
@@ -127,6 +129,12 @@ TEST(LoadFromBmpBytesTest, RefusesInputThatDoesNotHoldTheImageItNames) {
     PutLe(bytes, offset, value, length);
     return bytes;
   };
+  // One pixel at 32 bits: 58 bytes.
+  auto onePixelWith = [](std::size_t offset, std::uint32_t value) {
+    ByteSet bytes = MakeBmpFile(1, 1, 32, PatternByte);
+    PutLe(bytes, offset, value, 4);
+    return bytes;
+  };
   struct Case {
     const char* what;
     ByteSet bytes;
@@ -149,6 +157,12 @@ TEST(LoadFromBmpBytesTest, RefusesInputThatDoesNotHoldTheImageItNames) {
       {"negative height", with(22, 0xFFFF0002, 4)},
       {"two planes", with(26, 2, 2)},
       {"8 bits without the palette", with(28, 8, 2)},
+      // Sizes whose 32-bit products wrap to the few bytes there are.
+      {"width wrapping the row", onePixelWith(18, 0x40000001)},
+      {"height wrapping the rows", onePixelWith(22, 0x40000001)},
+      // An info header longer than all the bytes after the file header.
+      {"info header of 1 GB", with(14, 0x40000000, 4)},
+      {"info header one byte too long", with(14, 65, 4)},
   };
   // A huge image named by a few bytes is refused before anything is made for it.
   ByteSet huge = good;
@@ -361,7 +375,9 @@ TEST(CreateBlankTest, ZeroPixelsWithTheBuiltInPaletteOrARefusal) {
     EXPECT_EQ(c.packed, object->PackedDib().size());
     EXPECT_EQ(c.section, object->GetBitmapHandle() != nullptr);
     EXPECT_EQ(c.section, object->DibBits() != nullptr);
-    if (!c.section) EXPECT_EQ(nullptr, object->PreviousObject());
+    if (!c.section) {
+      EXPECT_EQ(nullptr, object->PreviousObject());
+    }
     if (!c.made) continue;
     const ByteSet rows = object->GetPixelBytes();
     EXPECT_EQ(ByteSet(rows.size(), 0), rows);
@@ -372,7 +388,9 @@ TEST(CreateBlankTest, ZeroPixelsWithTheBuiltInPaletteOrARefusal) {
     if (palette) {
       EXPECT_EQ(*palette, ByteSet(object->GetPalettePointer(), object->GetPalettePointer() + palette->size()));
     }
-    if (c.section) EXPECT_EQ(0, std::memcmp(object->DibBits(), ByteSet(rows.size(), 0).data(), rows.size()));
+    if (c.section) {
+      EXPECT_EQ(0, std::memcmp(object->DibBits(), ByteSet(rows.size(), 0).data(), rows.size()));
+    }
   }
 }
 
@@ -404,6 +422,17 @@ TEST(AttachBitmapTest, TakesTheBitmapOverAndKeepsTheBytesAsGiven) {
   EXPECT_EQ(0u, GetObjectType(bitmap));
 }
 
+TEST(AttachBitmapTest, TheObjectsOwnBytesCanBeGivenBack) {
+  auto object = NewBitmapOps::Make();
+  ASSERT_TRUE(object->LoadFromBmpBytes(MakeBmpFile(3, 2, 24, PatternByte)));
+  const ByteSet own = object->PackedDib();
+  HBITMAP bitmap = testsupport::MakeColourBitmap(3, 2, [](int, int) { return 0x0000FFu; });
+  object->AttachBitmap(bitmap, nullptr, object->PackedDib());
+  EXPECT_EQ(own, object->PackedDib());
+  EXPECT_EQ(bitmap, object->GetBitmapHandle());
+  EXPECT_EQ(RGB(0, 0, 255), object->GetPixelColor(2, 1));
+}
+
 TEST(AttachBitmapTest, NothingToAttachLeavesNothingBehind) {
   auto warmUp = HoldingAnImage();
   warmUp.reset();
@@ -429,30 +458,74 @@ TEST(AttachBitmapTest, BytesShorterThanTheirHeaderSaysAreNeverReadBeyond) {
   EXPECT_EQ(14 + shortBytes.size(), object->ToBmpFileBytes().size());
 }
 
-TEST(GetSpecialFolderTest, FoldersEndInOneSeparatorAndUnknownKindsGiveNothing) {
-  char expected[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, expected);
-  Text temp = expected;
-  while (!temp.empty() && temp.back() == '\\') temp.pop_back();
-  temp += '\\';
-  EXPECT_EQ(temp, NewBitmapOps::GetSpecialFolder(11));
-
-  GetWindowsDirectoryA(expected, MAX_PATH);
-  EXPECT_EQ(Text(expected) + "\\", NewBitmapOps::GetSpecialFolder(9));
-  GetSystemDirectoryA(expected, MAX_PATH);
-  EXPECT_EQ(Text(expected) + "\\", NewBitmapOps::GetSpecialFolder(10));
-
-  const Text desktop = NewBitmapOps::GetSpecialFolder(3);
-  ASSERT_FALSE(desktop.empty());
-  EXPECT_EQ('\\', desktop.back());
-  EXPECT_NE('\\', desktop[desktop.size() - 2]);
-  EXPECT_EQ(desktop, NewBitmapOps::GetSpecialFolder(0));
-  EXPECT_EQ(desktop, NewBitmapOps::GetSpecialFolder());
-  for (int kind : {1, 2, 4, 5, 6, 7, 8}) {
-    const Text folder = NewBitmapOps::GetSpecialFolder(kind);
-    if (folder.empty()) continue;  // a folder this system may not have
-    EXPECT_EQ('\\', folder.back()) << kind;
-    EXPECT_NE(desktop, folder) << kind;
+TEST(GetSpecialFolderTest, EachKindNamesItsOwnFolderWithOneSeparator) {
+  // What the system itself answers for each kind, with one "\" added.
+  const auto withSeparator = [](Text path) {
+    if (path.empty()) return path;
+    if (path.back() != '\\') path += '\\';
+    return path;
+  };
+  const auto shell = [&](int csidl) {
+    char path[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE)) return Text();
+    return withSeparator(path);
+  };
+  char buffer[MAX_PATH + 1] = {};
+  GetWindowsDirectoryA(buffer, MAX_PATH);
+  const Text windows = withSeparator(buffer);
+  GetSystemDirectoryA(buffer, MAX_PATH);
+  const Text system = withSeparator(buffer);
+  GetTempPathA(MAX_PATH, buffer);
+  const Text temp = withSeparator(buffer);
+  struct Case {
+    Optional<int> kind;
+    Text expected;
+  };
+  const Case cases[] = {
+      {1, shell(CSIDL_PERSONAL)},         {2, shell(CSIDL_FAVORITES)},     {3, shell(CSIDL_DESKTOPDIRECTORY)},
+      {0, shell(CSIDL_DESKTOPDIRECTORY)}, {{}, shell(CSIDL_DESKTOPDIRECTORY)},
+      {4, shell(CSIDL_FONTS)},            {5, shell(CSIDL_STARTMENU)},     {6, shell(CSIDL_PROGRAMS)},
+      {7, shell(CSIDL_STARTUP)},          {8, shell(CSIDL_APPDATA)},       {9, windows},
+      {10, system},                       {11, temp},                      {12, shell(CSIDL_INTERNET_CACHE)},
+      {13, Text()},                       {-1, Text()},                    {100, Text()},
+      {INT32_MIN, Text()},
+  };
+  for (const Case& c : cases) {
+    const Text folder = NewBitmapOps::GetSpecialFolder(c.kind);
+    EXPECT_EQ(c.expected, folder) << c.kind.value_or(-999);
+    if (folder.size() >= 2) {
+      EXPECT_NE('\\', folder[folder.size() - 2]) << c.kind.value_or(-999);
+    }
   }
-  for (int kind : {13, -1, 100, INT32_MIN}) EXPECT_EQ(Text(), NewBitmapOps::GetSpecialFolder(kind)) << kind;
+  // The kinds that lie side by side name different folders here, so a mix-up shows.
+  for (const auto& pair : {std::pair<int, int>{1, 2}, {5, 6}, {9, 10}, {3, 4}}) {
+    EXPECT_NE(NewBitmapOps::GetSpecialFolder(pair.first), NewBitmapOps::GetSpecialFolder(pair.second))
+        << pair.first << " " << pair.second;
+  }
+}
+
+TEST(GetSpecialFolderTest, ASeparatorIsAddedOnlyWhenTheLastCharacterIsNoneInCodePage936) {
+  // The temporary folder follows TMP. 0x80 is a character of its own in code page 936
+  // (the euro sign), so "\" after it is a separator; 0x81 0x5C is one character whose
+  // second byte looks like one, so the system adds a real one after it.
+  struct Case {
+    const char* tmp;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"C:\\a\x80", "C:\\a\x80\\"},
+      {"C:\\a\x80\\", "C:\\a\x80\\"},
+      {"C:\\a\x81\x5C", "C:\\a\x81\x5C\\"},
+      {"C:\\a\xB0\xA1", "C:\\a\xB0\xA1\\"},
+  };
+  char saved[32768] = {};
+  const DWORD had = GetEnvironmentVariableA("TMP", saved, sizeof saved);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetEnvironmentVariableA("TMP", c.tmp));
+    char system[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, system);
+    ASSERT_EQ(Text(c.expected), Text(system)) << "the system's own answer for " << c.tmp;
+    EXPECT_EQ(Text(c.expected), NewBitmapOps::GetSpecialFolder(11)) << c.tmp;
+  }
+  SetEnvironmentVariableA("TMP", had ? saved : nullptr);
 }

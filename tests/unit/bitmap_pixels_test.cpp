@@ -81,3 +81,47 @@ TEST(PixelColourTest, OutsideTheImageAndWithoutOne) {
   EXPECT_FALSE(object->PixelsDirty());
   EXPECT_EQ(24u, object->GetPixelBytes().size());
 }
+
+TEST(PixelColourTest, EveryReaderOfThePackedRowsSeesPixelsWrittenSinceTheLastRead) {
+  // Each reader gives the packed rows as it leaves them; 32 bits, 4 x 3, bottom row
+  // first, so pixel (1, 1) is at byte 16 + 4 of the rows.
+  struct Case {
+    const char* reader;
+    ByteSet (*read)(NewBitmapOps& object);
+    bool dirtyAfter;
+  };
+  const Case cases[] = {
+      {"ToBmpFileBytes",
+       [](NewBitmapOps& o) {
+         const ByteSet file = o.ToBmpFileBytes();
+         return ByteSet(file.begin() + 54, file.end());
+       },
+       false},
+      {"GetPixelBytes", [](NewBitmapOps& o) { return o.GetPixelBytes(); }, false},
+      {"GetPixelColor",
+       [](NewBitmapOps& o) {
+         o.GetPixelColor(0, 0);
+         return ByteSet(o.PackedDib().begin() + 40, o.PackedDib().end());
+       },
+       false},
+      // The copy's packed bitmap is the source's, brought up to date first; the source's
+      // flag is its own business.
+      {"Clone",
+       [](NewBitmapOps& o) {
+         const auto copy = o.Clone();
+         EXPECT_FALSE(copy->PixelsDirty());
+         return ByteSet(copy->PackedDib().begin() + 40, copy->PackedDib().end());
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    auto object = NewBitmapOps::Make();
+    ASSERT_TRUE(object->CreateBlank(4, 3, 32));
+    ASSERT_TRUE(object->SetPixelColor(1, 1, RGB(0xFF, 0, 0)));
+    ByteSet expected(48, 0);
+    expected[20 + 2] = 0xFF;  // blue, green, red, 0
+    EXPECT_EQ(expected, c.read(*object));
+    EXPECT_EQ(c.dirtyAfter, object->PixelsDirty());
+  }
+}

@@ -3,7 +3,6 @@
 
 #include "system/description.h"
 #include "system/runtime.h"
-#include "system/version_info.h"
 #include "inspector/startup.h"
 #include "support/descriptions.h"
 
@@ -49,47 +48,6 @@ TEST(DescriptionTest, ErrorsNameTheLine) {
     std::string error;
     EXPECT_FALSE(ParseWindowDescription(c.text, d, error)) << c.text;
     EXPECT_NE(std::string::npos, error.find(c.error)) << c.text << " -> " << error;
-  }
-}
-
-TEST(VersionInfoTest, ReadsTheProgramsOwnVersionResource) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  FileVersionInfo info;
-  info[3] = "stale";
-  ASSERT_TRUE(ReadFileVersionInfo(path, info));
-  EXPECT_EQ("1.0.0", info[1]);
-  EXPECT_EQ("Tarvik window and process inspector", info[2]);
-  EXPECT_EQ("Tarvik", info[3]);
-  EXPECT_EQ("Tarvik developers", info[4]);
-  EXPECT_EQ("Tarvik.exe", info[7]);
-  EXPECT_EQ("Tarvik", info[8]);
-  EXPECT_FALSE(info[10].empty()) << "the language of the one translation";
-  EXPECT_EQ("", info[11]);
-}
-
-TEST(VersionInfoTest, FileWithoutVersionOrMissingGivesEmptyTexts) {
-  FileVersionInfo info;
-  info[2] = "stale";
-  EXPECT_FALSE(ReadFileVersionInfo("C:\\no\\such\\file.exe", info));
-  EXPECT_EQ("", info[2]);
-  EXPECT_FALSE(ReadFileVersionInfo("", info));
-}
-
-TEST(VersionInfoTest, DamagedBlocksAreRefusedWithoutReadingOutside) {
-  const ByteSet bytes = [] {
-    HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
-    const auto* p = static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, r)));
-    return ByteSet(p, p + SizeofResource(nullptr, r));
-  }();
-  ASSERT_GT(bytes.size(), 100u);
-  VersionBlock whole;
-  ASSERT_TRUE(ParseVersionBlock(bytes.data(), bytes.size(), whole));
-  ASSERT_NE(nullptr, FindVersionString(whole, L"040904e4", L"productname"));
-  for (std::size_t n = 0; n < bytes.size(); n += 7) {
-    ByteSet cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
-    VersionBlock b;
-    ParseVersionBlock(cut.data(), cut.size(), b);  // must simply not crash
   }
 }
 

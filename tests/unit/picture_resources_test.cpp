@@ -1,5 +1,5 @@
-// The program's pictures as linked into it: their kinds, sizes and depths, our decoder's
-// reading of them, and Windows' own acceptance of every icon and cursor image.
+// The program's pictures as linked into it: their kinds, sizes and depths, what they show
+// decoded, and Windows' own acceptance and drawing of every icon and cursor image.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,20 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_decoding.h"
 #include "system/handles.h"
 #include "system/image_decode.h"
+#include "system/runtime.h"
 
 namespace tarvik {
 namespace {
 
-ByteSet Resource(const char* name) {
-  HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
-  if (!found) return ByteSet();
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  DWORD size = SizeofResource(nullptr, found);
-  const std::uint8_t* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
-  return data ? ByteSet(data, data + size) : ByteSet();
-}
+using PictureResourcesTest = testsupport::PictureDecodingTest;
 
 std::uint32_t U16(const ByteSet& b, std::size_t o) { return b[o] | (b[o + 1] << 8); }
 std::uint32_t U32(const ByteSet& b, std::size_t o) { return U16(b, o) | (U16(b, o + 2) << 16); }
@@ -97,10 +92,10 @@ const std::vector<PictureCase>& IconPictures() {
   return cases;
 }
 
-TEST(PictureResourcesTest, IconsAndCursorHaveTheirSizesAndDepths) {
+TEST_F(PictureResourcesTest, IconsAndCursorHaveTheirSizesAndDepths) {
   for (const PictureCase& c : IconPictures()) {
     SCOPED_TRACE(c.name);
-    ByteSet file = Resource(c.name);
+    ByteSet file = LoadResourceBytes(c.name);
     ASSERT_FALSE(file.empty());
     std::vector<StoredImage> images = IconImages(file, c.type);
     ASSERT_EQ(images.size(), c.images.size());
@@ -110,9 +105,9 @@ TEST(PictureResourcesTest, IconsAndCursorHaveTheirSizesAndDepths) {
       EXPECT_EQ(images[i].height, c.images[i].height);
       EXPECT_EQ(images[i].bitCount, c.images[i].bitCount);
       EXPECT_EQ(images[i].png, c.images[i].png);
-      // Our decoder picks each image when asked for its size.
+      // The decoder picks each image when asked for its size.
       DecodedImage decoded;
-      ASSERT_TRUE(DecodeImage(file, images[i].width, images[i].height, decoded));
+      ASSERT_TRUE(Decode(file, images[i].width, images[i].height, decoded));
       EXPECT_EQ(decoded.width, images[i].width);
       EXPECT_EQ(decoded.height, images[i].height);
     }
@@ -124,12 +119,12 @@ TEST(PictureResourcesTest, IconsAndCursorHaveTheirSizesAndDepths) {
   }
 }
 
-// Windows makes an icon (or cursor) of every image, and draws it as we decode it: both
-// over white, a channel apart at most by rounding.
-TEST(PictureResourcesTest, WindowsAcceptsAndDrawsEveryImageAsWeDecodeIt) {
+// Windows makes an icon (or cursor) of every image, and draws it as the picture boxes
+// show it decoded: both over white, a channel apart at most by rounding.
+TEST_F(PictureResourcesTest, WindowsAcceptsAndDrawsEveryImageAsItIsDecoded) {
   for (const PictureCase& c : IconPictures()) {
     SCOPED_TRACE(c.name);
-    ByteSet file = Resource(c.name);
+    ByteSet file = LoadResourceBytes(c.name);
     for (const StoredImage& image : IconImages(file, c.type)) {
       SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
       ByteSet data;
@@ -149,8 +144,9 @@ TEST(PictureResourcesTest, WindowsAcceptsAndDrawsEveryImageAsWeDecodeIt) {
         EXPECT_EQ(info.yHotspot, 16u);
       }
 
-      DecodedImage decoded;
-      ASSERT_TRUE(DecodeImage(file, image.width, image.height, decoded));
+      DecodedImage shown;
+      ASSERT_TRUE(Decode(file, image.width, image.height, shown));
+      ComposeOverWhite(shown);
       BITMAPINFO target = {};
       target.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
       target.bmiHeader.biWidth = image.width;
@@ -163,16 +159,15 @@ TEST(PictureResourcesTest, WindowsAcceptsAndDrawsEveryImageAsWeDecodeIt) {
       MemoryDc dc(nullptr);
       SelectGuard select(dc.get(), dib.get());
       std::uint32_t* pixels = static_cast<std::uint32_t*>(bits);
-      std::fill(pixels, pixels + decoded.pixels.size(), 0x00FFFFFFu);
+      std::fill(pixels, pixels + shown.pixels.size(), 0x00FFFFFFu);
       ASSERT_TRUE(DrawIconEx(dc.get(), 0, 0, icon.get(), image.width, image.height, 0, nullptr, DI_NORMAL));
       GdiFlush();
       int worst = 0;
-      for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
-        std::uint32_t p = decoded.pixels[i], a = p >> 24;
+      for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
         for (int shift = 0; shift < 24; shift += 8) {
-          int ours = static_cast<int>((((p >> shift) & 0xFF) * a + 255 * (255 - a) + 127) / 255);
-          int theirs = static_cast<int>((pixels[i] >> shift) & 0xFF);
-          worst = std::max(worst, std::abs(ours - theirs));
+          const int decoded = static_cast<int>((shown.pixels[i] >> shift) & 0xFF);
+          const int drawn = static_cast<int>((pixels[i] >> shift) & 0xFF);
+          worst = std::max(worst, std::abs(decoded - drawn));
         }
       }
       EXPECT_LE(worst, 2);
@@ -180,11 +175,11 @@ TEST(PictureResourcesTest, WindowsAcceptsAndDrawsEveryImageAsWeDecodeIt) {
   }
 }
 
-TEST(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
+TEST_F(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   {
     SCOPED_TRACE("the probe cursor: a light-blue sight on a clear ground");
     DecodedImage cursor;
-    ASSERT_TRUE(DecodeImage(Resource("DETECTOR_CURSOR"), 0, 0, cursor));
+    ASSERT_TRUE(Decode(LoadResourceBytes("DETECTOR_CURSOR"), 0, 0, cursor));
     auto at = [&](int x, int y) { return cursor.pixels[y * 32 + x]; };
     EXPECT_EQ(at(16, 16) >> 24, 255u) << "the hot spot is on the sight";
     std::uint32_t centre = at(16, 16);
@@ -200,13 +195,13 @@ TEST(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   }
   {
     SCOPED_TRACE("the handle picture: a palette PNG");
-    ByteSet png = Resource("PIC_WINDOW_HANDLE");
+    ByteSet png = LoadResourceBytes("PIC_WINDOW_HANDLE");
     ASSERT_TRUE(IsPng(png));
     EXPECT_EQ(U32Big(png, 16), 16u);
     EXPECT_EQ(U32Big(png, 20), 16u);
     EXPECT_EQ(png[25], 3) << "palette colours";
     DecodedImage image;
-    ASSERT_TRUE(DecodeImage(png, 0, 0, image));
+    ASSERT_TRUE(Decode(png, 0, 0, image));
     ASSERT_EQ(image.width, 16);
     EXPECT_EQ(image.pixels[0], 0u) << "clear corner";
     EXPECT_EQ(image.pixels[16 + 1], 0xFF1F3A5Fu) << "the frame";
@@ -215,10 +210,10 @@ TEST(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   // Each icon picture is drawn on a clear ground and fills a good part of it.
   for (const PictureCase& c : IconPictures()) {
     SCOPED_TRACE(c.name);
-    ByteSet file = Resource(c.name);
+    ByteSet file = LoadResourceBytes(c.name);
     for (const Shape& shape : c.images) {
       DecodedImage image;
-      ASSERT_TRUE(DecodeImage(file, shape.width, shape.height, image));
+      ASSERT_TRUE(Decode(file, shape.width, shape.height, image));
       std::size_t opaque = 0, clear = 0;
       for (std::uint32_t p : image.pixels) {
         opaque += (p >> 24) == 255;
@@ -230,7 +225,7 @@ TEST(PictureResourcesTest, ThePicturesShowWhatTheyShould) {
   }
 }
 
-TEST(PictureResourcesTest, TheProgramIconIsTheExecutablesFirstIcon) {
+TEST_F(PictureResourcesTest, TheProgramIconIsTheExecutablesFirstIcon) {
   // The shell shows the first icon group of a file; named groups would come before numbered.
   struct First {
     bool seen = false;

@@ -29,6 +29,8 @@ struct FakeEntry {
   std::uint32_t threads = 1;
   std::uint32_t handles = 0;
   const wchar_t* name = nullptr;  // nullptr: no name buffer
+  std::uint64_t created = 0;
+  int nameUnits = -1;  // the name's count of UTF-16 units; -1: up to its terminating zero
 };
 
 constexpr std::size_t kStride = 256;  // real entries are longer than the fields read
@@ -43,8 +45,10 @@ std::vector<std::uint8_t> BuildBuffer(const std::vector<FakeEntry>& entries, std
     const FakeEntry& e = entries[i];
     put32(base + 0, i + 1 < entries.size() ? static_cast<std::uint32_t>(stride) : 0);
     put32(base + 4, e.threads);
+    std::memcpy(&buffer[base + 32], &e.created, 8);
     if (e.name) {
-      const auto bytes = static_cast<std::uint16_t>(std::wcslen(e.name) * 2);
+      const std::size_t units = e.nameUnits < 0 ? std::wcslen(e.name) : static_cast<std::size_t>(e.nameUnits);
+      const auto bytes = static_cast<std::uint16_t>(units * 2);
       put16(base + 56, bytes);
       put16(base + 58, static_cast<std::uint16_t>(bytes + 2));
       put32(base + 60, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.name)));
@@ -165,6 +169,101 @@ TEST(ProcessRecordWalk, SingleEntryAndDamagedBuffers) {
   EXPECT_EQ(0, ReadProcessRecords(nullptr, 0, records));
 }
 
+TEST(ProcessRecordWalk, NamesAreTheWholeCountedNameInCodePage936) {
+  const std::wstring longName = std::wstring(300, L'\x8FDB') + L".exe";  // 604 bytes in GBK
+  Text longText;
+  for (int i = 0; i < 300; ++i) longText += "进";
+  const struct {
+    const char* what;
+    const wchar_t* name;
+    int units;
+    Text processName;
+  } cases[] = {
+      {"longer than any fixed buffer", longName.c_str(), -1, longText + ".exe"},
+      {"only the counted units", L"abc.exe", 3, "abc"},
+      {"up to a zero unit within the count", L"ab\0cd", 5, "ab"},
+      {"composed where the code page has the composed form", L"e\x0301.exe", -1, "\xA8\xA6.exe"},
+      {"an empty name", L"", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEntry entry{0x7FFFFFF1u, 1, 8, 3, 0, c.name};
+    entry.nameUnits = c.units;
+    const auto buffer = BuildBuffer({entry});
+    std::vector<ProcessEntry> entries;
+    ASSERT_EQ(1, ReadProcessEntries(buffer.data(), buffer.size(), entries));
+    EXPECT_EQ(c.processName, entries[0].record.ProcessName);
+  }
+}
+
+TEST(ProcessRecordWalk, EntriesHoldOnlyWhatTheEntryHoldsAndTheCreationTime) {
+  const DWORD self = GetCurrentProcessId();
+  const auto buffer = BuildBuffer({{self, 77, 13, 5, 42, L"own.exe", 0x01D9123456789ABCull},
+                                   {0x7FFFFFF1u, 3, 8, 1, 7, L"gone.exe", 0x01D9000000000001ull}});
+  std::vector<ProcessEntry> entries(3);
+  ASSERT_EQ(2, ReadProcessEntries(buffer.data(), buffer.size(), entries));
+  ASSERT_EQ(2u, entries.size());
+  const ProcessRecord& own = entries[0].record;
+  EXPECT_EQ(0x01D9123456789ABCull, entries[0].creationTime);
+  EXPECT_EQ(1, own.SequenceNumber);
+  EXPECT_EQ(static_cast<std::int32_t>(self), own.ProcessId);
+  EXPECT_EQ("own.exe", own.ProcessName);
+  EXPECT_EQ(77, own.ParentProcessId);
+  EXPECT_EQ(5, own.ThreadCount);
+  EXPECT_EQ(42, own.HandleTotal);
+  EXPECT_EQ("高", own.PriorityText);
+  // Nothing that needs the process opened: the caller reads it where it needs it.
+  EXPECT_EQ("", own.AccountName);
+  EXPECT_EQ("", own.WorkingSetText);
+  EXPECT_EQ("", own.ImagePath);
+  EXPECT_EQ(OwnExePathLower(), ImagePathOfProcess(own.ProcessId));
+  EXPECT_EQ(2, entries[1].record.SequenceNumber);
+  EXPECT_EQ(0x01D9000000000001ull, entries[1].creationTime);
+}
+
+TEST(ProcessRecordQuery, FirstModulePathIsTheFirstEntryOfAModuleSnapshot) {
+  auto snapshotPath = [](DWORD pid) {
+    HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    MODULEENTRY32 m{};
+    m.dwSize = sizeof m;
+    const bool read = s != INVALID_HANDLE_VALUE && Module32First(s, &m);
+    if (s != INVALID_HANDLE_VALUE) CloseHandle(s);
+    return read ? Text(m.szExePath) : Text();
+  };
+  HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  int compared = 0;
+  for (BOOL more = Process32First(s, &e); more; more = Process32Next(s, &e)) {
+    // Other programs start and end meanwhile: a process is compared only when two
+    // snapshots around the read agree.
+    const Text before = snapshotPath(e.th32ProcessID);
+    const Text path = FirstModulePathOfProcess(static_cast<std::int32_t>(e.th32ProcessID));
+    if (before.empty() || before != snapshotPath(e.th32ProcessID)) continue;
+    EXPECT_EQ(before, path) << e.szExeFile;
+    ++compared;
+  }
+  CloseHandle(s);
+  EXPECT_GE(compared, 2);
+  EXPECT_EQ(snapshotPath(0), FirstModulePathOfProcess(0));  // process 0: the calling one
+}
+
+TEST(ProcessRecordQuery, EntriesCarryTheCreationTimeThatTheProcessReports) {
+  std::vector<ProcessEntry> entries;
+  ASSERT_GT(QueryProcessEntries(entries), 0);
+  FILETIME created{}, exited{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+  const std::uint64_t own = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  int found = 0;
+  for (const ProcessEntry& e : entries)
+    if (e.record.ProcessId == static_cast<std::int32_t>(GetCurrentProcessId())) {
+      ++found;
+      EXPECT_EQ(own, e.creationTime);
+      EXPECT_EQ("unit_tests.exe", ToLowerCase(e.record.ProcessName));
+    }
+  EXPECT_EQ(1, found);
+}
+
 TEST(ProcessRecordQuery, ListsThisProcessAndNumbersFromOneEachTime) {
   std::vector<ProcessRecord> records;
   const int n = QueryProcessRecords(records);
@@ -205,12 +304,28 @@ TEST(ThreadCountOfProcessTest, ByIdOrByName) {
   const int own = snapshotCount([&](const PROCESSENTRY32& e) { return e.th32ProcessID == self; });
   ASSERT_GE(own, 1);
   const Text id = ToText(static_cast<int>(self));
-  EXPECT_EQ(own, ThreadCountOfProcess(id));
-  EXPECT_EQ(own, ThreadCountOfProcess("UNIT_TESTS.exe"));
-  // A text led by a number is taken as that process ID, as "7z.exe" is process 7.
-  EXPECT_EQ(own, ThreadCountOfProcess(id + "z.exe"));
-  EXPECT_EQ(0, ThreadCountOfProcess("2147483632"));
-  EXPECT_EQ(0, ThreadCountOfProcess("no-such-program.exe"));
+  // The process ID in full-width digits, the code-936 pairs A3B0 to A3B9.
+  Text wideId;
+  for (char c : id) wideId += Text("\xA3") + static_cast<char>(c + 0x80);
+  const struct {
+    Text text;
+    int count;
+  } cases[] = {
+      {id, own},
+      {"UNIT_TESTS.exe", own},
+      // A text led by a number is taken as that process ID, as "7z.exe" is process 7.
+      {id + "z.exe", own},
+      // Only the leading integer: a point or an exponent after it is not part of it.
+      {id + ".8e1.exe", own},
+      {id + "e1", own},
+      {id + "\xA3\xAE" "5", own},  // a full-width point
+      {" +" + id, own},
+      {"\xA3\xAB" + wideId + ".exe", own},  // a full-width sign and digits
+      {"-" + id, 0},
+      {"2147483632", 0},
+      {"no-such-program.exe", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.count, ThreadCountOfProcess(c.text)) << c.text;
   const int explorer = snapshotCount([](const PROCESSENTRY32& e) { return lstrcmpiA(e.szExeFile, "explorer.exe") == 0; });
   EXPECT_EQ(explorer, ThreadCountOfProcess("Explorer.EXE"));
 }

@@ -43,6 +43,13 @@ TEST(CodePageConversionTest, DefaultsAndRoundTrips) {
   EXPECT_EQ("", WideToMultiByte(ByteSet()));
   // Without its terminating zero unit a wide text is read to its end, no further.
   EXPECT_EQ("ab", WideToMultiByte(ByteSet{'a', 0, 'b', 0}));
+  // Both stop at the first zero: the text's zero byte, the wide text's zero unit.
+  EXPECT_EQ((ByteSet{'a', 0, 0, 0}), MultiByteToWide(Text("a\0b", 3)));
+  EXPECT_EQ((ByteSet{0, 0}), MultiByteToWide(Text("\0b", 2)));
+  EXPECT_EQ("a", WideToMultiByte(ByteSet{'a', 0, 0, 0, 'b', 0}));
+  // A code page the system does not know converts nothing.
+  EXPECT_TRUE(MultiByteToWide("abc", 12345u).empty());
+  EXPECT_EQ("", WideToMultiByte(ByteSet{'a', 0}, 12345u));
 }
 
 TEST(WebSearchAddressTest, EncodesEveryByteOfTheName) {

@@ -1,5 +1,6 @@
 // Text conversions as every handler relies on them; the texts are GBK bytes.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cmath>
 #include <limits>
@@ -92,6 +93,10 @@ TEST(ToLowerCaseTest, LowersAsciiOnlyAndKeepsDoubleByteCharacters) {
       {"\xB0" "A" "B", "\xB0" "A" "b"},
       {"Notepad.EXE", "notepad.exe"},
       {"記Z", "記z"},
+      // 0x80 and 0xFF are no lead bytes of code page 936, but the texts' rule still takes
+      // them with the byte after them.
+      {"\x80" "A" "B", "\x80" "A" "b"},
+      {"\xFF" "A", "\xFF" "A"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.out), ToLowerCase(c.in)) << c.in;
 }
@@ -123,8 +128,16 @@ TEST(FindTextTest, PositionsAndMisses) {
       {"\xB0" "A" "A", "A", {}, false, 3},
       {"\xB0" "a", "A", {}, true, -1},
       {"x\xB0" "A", "\xB0" "A", {}, false, 2},
+      {"\x80" "A" "A", "A", {}, false, 3},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, FindText(c.text, c.sought, c.start, c.ignoreCase))
         << '"' << c.text << "\" / \"" << c.sought << '"';
+}
+
+TEST(LeadByteTest, AgreesWithCodePage936ForEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const bool system = IsDBCSLeadByteEx(936, static_cast<BYTE>(b)) != FALSE;
+    EXPECT_EQ(system, IsLeadByte(static_cast<unsigned char>(b))) << std::hex << b;
+  }
 }
