@@ -96,13 +96,12 @@ bool NamesOneWindow(HWND window) {
     case -3:      // HWND_MESSAGE
       return false;
     default:
-      return IsWindow(window) != FALSE;
+      return IsWindowHandleValid(window);
   }
 }
 
 bool IsOwnWindow(HWND window) {
-  DWORD process = 0;
-  return GetWindowThreadProcessId(window, &process) != 0 && process == GetCurrentProcessId();
+  return ProcessIdOfWindow(window) == static_cast<std::int32_t>(GetCurrentProcessId());
 }
 
 BOOL SetWindowLocked(HWND window, bool lock) {

@@ -453,9 +453,7 @@ TEST_F(HandleMenu, NothingWaitsForAWindowWhoseThreadIsSuspended) {
   testsupport::MoveMouseTo(over.x, over.y);
   EXPECT_TRUE(
       MainWindowSession::PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == Decimal(frameless_); }));
-  // Besides the repaint, the inspection this tick refreshes asks the window for its
-  // image and its title, a bounded question each.
-  EXPECT_LT(GetTickCount() - start, kPromptMs + 2 * kWindowAnswerTimeoutMs) << "the tick over the suspended window";
+  EXPECT_LT(GetTickCount() - start, kPromptMs) << "the tick over the suspended window";
   start = GetTickCount();
   testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(MainWindowSession::PumpUntil([&] {
