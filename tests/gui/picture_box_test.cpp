@@ -8,6 +8,7 @@
 
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
+#include "program_handlers.h"
 #include "support/gui_driver.h"
 #include "support/gui_resources.h"
 #include "support/painted_pixels.h"

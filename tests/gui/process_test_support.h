@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "inspector/startup.h"
+#include "program_handlers.h"
 #include "processes/process_windows.h"
 #include "system/runtime.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "inspector/main_window.h"
-#include "inspector/startup.h"
+#include "program_handlers.h"
 #include "support/gui_driver.h"
 #include "system/runtime.h"
 
