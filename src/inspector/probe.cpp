@@ -76,7 +76,7 @@ bool RepaintAllWindows() {
       0);
   // A helper held up by a thread that does not answer is not joined by a second one (no
   // thread has ID 0, the key of this helper): until it is let go, the marks alone work.
-  // (Here the desktop's handle: under Wine no window makes nothing repaint at once.)
+  // (Here the desktop's handle: given no window, Wine repaints nothing at once.)
   constexpr DWORD kRepaintKey = 0;
   constexpr unsigned kRepaintWaitMs = kBoundedCallMs - 50;
   RunBounded(
