@@ -59,8 +59,7 @@ void OnPreviewPicturePressed(const EventArgs&) { LoadWindow(WindowId::Snapshot, 
 void OnSnapshotWindowCreated(const EventArgs&) { SetControlPicture(snapshotwin::Picture, WindowSnapshotBmp); }
 
 void OnSnapshotWindowResized(const EventArgs&) {
-  SetControlWidth(snapshotwin::Picture, GetWindowWidth(WindowId::Snapshot) - 16);
-  SetControlHeight(snapshotwin::Picture, GetWindowHeight(WindowId::Snapshot) - 39);
+  FitControlToWindow(snapshotwin::Picture, 39);
 }
 
 void OnSnapshotPicturePressed(const EventArgs&) { SetControlPicture(snapshotwin::Picture, WindowSnapshotBmp); }

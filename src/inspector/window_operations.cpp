@@ -4,6 +4,7 @@
 #include "inspector/probe.h"
 #include "inspector/window_list.h"
 #include "inspector/window_queries.h"
+#include "system/access_rights.h"
 #include "system/bounded_call.h"
 #include "system/handles.h"
 
@@ -12,8 +13,6 @@ namespace tarvik {
 namespace {
 
 constexpr UINT kNoSizeNoMove = SWP_NOSIZE | SWP_NOMOVE;
-// THREAD_ALL_ACCESS as the headers give it for systems before Windows Vista.
-constexpr DWORD kThreadAllAccess = 0x1F03FF;
 
 void ShowOrHideSelected(int showCommand) {
   HWND h = SelectedWindowHandle();
