@@ -13,6 +13,7 @@
 #include "inspector/main_window.h"
 #include "inspector/probe.h"
 #include "inspector/startup.h"
+#include "program_handlers.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 

@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "inspector/startup.h"
+#include "program_handlers.h"
 #include "processes/process_list.h"
 #include "support/fixture_client.h"
 #include "system/runtime.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "bitmap/dib_info.h"
+#include "system/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "common/bmp_file.h"
 #include "system/handles.h"

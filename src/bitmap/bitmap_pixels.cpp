@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "bitmap/dib_info.h"
+#include "system/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 

@@ -1,7 +1,7 @@
 // Capture from a device context, and the BMP file bytes of the object's bitmap.
 #include <cstring>
 
-#include "bitmap/dib_info.h"
+#include "system/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "common/bmp_file.h"
 

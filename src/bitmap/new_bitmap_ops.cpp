@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "bitmap/dib_info.h"
+#include "system/dib_info.h"
 #include "system/runtime.h"
 
 namespace tarvik {

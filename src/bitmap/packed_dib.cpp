@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bitmap/dib_info.h"
+#include "system/dib_info.h"
 #include "bitmap/new_bitmap_ops.h"
 #include "common/little_endian.h"
 

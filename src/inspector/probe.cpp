@@ -4,6 +4,7 @@
 #include "inspector/main_window.h"
 #include "inspector/process_icon.h"
 #include "inspector/window_list.h"
+#include "system/bounded_call.h"
 #include "system/handles.h"
 
 namespace tarvik {
@@ -57,10 +58,34 @@ void OnDetectorReleased(const EventArgs&) {
 }
 
 bool RepaintAllWindows() {
-  // A zeroed rectangle rather than no rectangle, with no window: every window on the
-  // screen repaints.
-  RECT none{0, 0, 0, 0};
-  return InvalidateRect(nullptr, &none, TRUE) != FALSE;
+  // Every window on the screen, the desktop included, is marked to repaint, frame and
+  // background too. The marks wait for nobody: each thread repaints when it next reads
+  // its queue, a suspended one once it runs again.
+  // (No window rather than the desktop's handle: under Wine only this form marks other
+  // programs' windows.)
+  const bool marked =
+      RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN) != FALSE;
+  // A frame drawn right after must not be painted over by repaints still to come: our
+  // own windows repaint now, the others as far as a helper gets them to within a bound.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) WINAPI -> BOOL {
+        RedrawWindow(window, nullptr, nullptr, RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return TRUE;
+      },
+      0);
+  // A helper held up by a thread that does not answer is not joined by a second one (no
+  // thread has ID 0, the key of this helper): until it is let go, the marks alone work.
+  // (Here the desktop's handle: given no window, Wine repaints nothing at once.)
+  constexpr DWORD kRepaintKey = 0;
+  constexpr unsigned kRepaintWaitMs = kBoundedCallMs - 50;
+  RunBounded(
+      kRepaintKey,
+      []() -> LONG_PTR {
+        return RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      },
+      kRepaintWaitMs);
+  return marked;
 }
 
 void HighlightWindowFromHandleEdit() {

@@ -2,11 +2,11 @@
 
 #include <tlhelp32.h>
 
-#include <cstring>
 
 #include "inspector/main_window.h"
 #include "inspector/window_queries.h"
 #include "system/handles.h"
+#include "system/toolhelp.h"
 
 namespace tarvik {
 
@@ -24,10 +24,6 @@ bool QuitPending() {
 // A search that nobody waits for any more must not keep the program busy for hours.
 bool SearchGivenUp(std::uint32_t generation) {
   return generation != g_lookupGeneration || !IsWindowOpen(WindowId::Main);
-}
-
-Text ExeName(const PROCESSENTRY32& entry) {
-  return Text(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile));
 }
 
 }  // namespace
@@ -55,18 +51,16 @@ std::int32_t FindWindowByProcessName(const Text& name) {
 }
 
 std::int32_t FindProcessIdByName(const Text& name, Optional<bool> caseSensitive) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return 0;
   const bool exact = caseSensitive.value_or(false);
   const Text sought = exact ? name : ToLowerCase(name);
-  PROCESSENTRY32 entry;
-  std::memset(&entry, 0, sizeof entry);
-  entry.dwSize = sizeof entry;
-  for (BOOL ok = Process32First(snapshot.get(), &entry); ok; ok = Process32Next(snapshot.get(), &entry)) {
-    const Text exe = ExeName(entry);
-    if ((exact ? exe : ToLowerCase(exe)) == sought) return static_cast<std::int32_t>(entry.th32ProcessID);
-  }
-  return 0;
+  std::int32_t found = 0;
+  ForEachToolhelpEntry<PROCESSENTRY32>(TH32CS_SNAPPROCESS, 0, [&](const PROCESSENTRY32& entry) {
+    const Text exe = ToolhelpText(entry.szExeFile);
+    if ((exact ? exe : ToLowerCase(exe)) != sought) return true;
+    found = static_cast<std::int32_t>(entry.th32ProcessID);
+    return false;
+  });
+  return found;
 }
 
 std::int32_t FindVisibleTopWindowOfProcess(std::int32_t processId, Optional<Text> titlePart, Optional<Text> classPart,

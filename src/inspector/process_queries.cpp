@@ -8,6 +8,7 @@
 #include "inspector/window_queries.h"
 #include "system/handles.h"
 #include "system/runtime.h"
+#include "system/toolhelp.h"
 
 namespace tarvik {
 
@@ -60,16 +61,13 @@ std::int32_t EnumProcessList(std::vector<Text>* names, std::vector<std::int32_t>
   // Whichever arrays are given are replaced, in the same walk.
   if (names) names->clear();
   if (processIds) processIds->clear();
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0));
-  if (!snapshot) return 0;
   std::int32_t count = 0;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
-    if (names) names->push_back(entry.szExeFile);
+  ForEachToolhelpEntry<PROCESSENTRY32>(TH32CS_SNAPALL, 0, [&](const PROCESSENTRY32& entry) {
+    if (names) names->push_back(ToolhelpText(entry.szExeFile));
     if (processIds) processIds->push_back(static_cast<std::int32_t>(entry.th32ProcessID));
     ++count;
-  }
+    return true;
+  });
   return count;
 }
 
@@ -91,13 +89,13 @@ Text ProcessNameOfWindow(HWND window) {
 }
 
 Text ProcessNameById(std::int32_t processId) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return Text();
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
-    if (static_cast<std::int32_t>(entry.th32ProcessID) == processId) return entry.szExeFile;
-  return Text();
+  Text name;
+  ForEachToolhelpEntry<PROCESSENTRY32>(TH32CS_SNAPPROCESS, 0, [&](const PROCESSENTRY32& entry) {
+    if (static_cast<std::int32_t>(entry.th32ProcessID) != processId) return true;
+    name = ToolhelpText(entry.szExeFile);
+    return false;
+  });
+  return name;
 }
 
 Text SystemDirectoryWithSlash() {
@@ -111,14 +109,13 @@ Text SystemDirectoryWithSlash() {
 
 Text ProcessPathById(std::int32_t processId) {
   if (processId == 4) return SystemDirectoryWithSlash();
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, static_cast<DWORD>(processId)));
-  if (!snapshot) return Text();
-  MODULEENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  // A failed read leaves the zero-filled entry: an empty path.
-  Module32First(snapshot.get(), &entry);
-  entry.szExePath[sizeof entry.szExePath - 1] = '\0';
-  return RewriteSnapshotModulePath(entry.szExePath, GetEnvironmentText("SystemRoot"));
+  // No first entry (or no snapshot) is an empty path.
+  Text path;
+  ForEachToolhelpEntry<MODULEENTRY32>(TH32CS_SNAPMODULE, static_cast<DWORD>(processId), [&](const MODULEENTRY32& entry) {
+    path = ToolhelpText(entry.szExePath);
+    return false;
+  });
+  return RewriteSnapshotModulePath(path, GetEnvironmentText("SystemRoot"));
 }
 
 Text ProcessPathOfWindow(HWND window) {
@@ -140,13 +137,11 @@ WindowProcessFacts::WindowProcessFacts() {
       },
       reinterpret_cast<LPARAM>(&topLevel_));
   std::sort(topLevel_.begin(), topLevel_.end());
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
   // The first entry of an ID names it, as in the process list.
-  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
-    names_.emplace(entry.th32ProcessID, entry.szExeFile);
+  ForEachToolhelpEntry<PROCESSENTRY32>(TH32CS_SNAPPROCESS, 0, [&](const PROCESSENTRY32& entry) {
+    names_.emplace(entry.th32ProcessID, ToolhelpText(entry.szExeFile));
+    return true;
+  });
 }
 
 Text WindowProcessFacts::NameOfWindow(HWND window, DWORD processId) const {

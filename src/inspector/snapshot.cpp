@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "bitmap/dib_info.h"
+#include "system/dib_info.h"
 #include "common/bmp_file.h"
 #include "inspector/window_queries.h"
 #include "system/handles.h"

@@ -25,16 +25,14 @@ void Release(T& value) {
 
 }  // namespace
 
-int RunProgram() {
-  ProgramEntry();
+int RunProgram(const HandlerBinding* handlers, int count) {
+  ProgramEntry(handlers, count);
   // The runtime's shutdown: the exit routines, once, then exit code 0.
   RunExitRoutines();
   return 0;
 }
 
-std::int32_t ProgramEntry() {
-  int count = 0;
-  const HandlerBinding* handlers = ProgramHandlers(count);
+std::int32_t ProgramEntry(const HandlerBinding* handlers, int count) {
   RuntimeStartup(handlers, count);
   InitializeGlobals();
   RegisterExitRoutine(FreeGlobals);

@@ -8,17 +8,15 @@
 namespace tarvik {
 
 // The whole program: ProgramEntry, then the runtime's shutdown. Returns the exit code.
-int RunProgram();
+// The handlers are the program's whole table, which the program's entry hands in.
+int RunProgram(const HandlerBinding* handlers, int count);
 
-std::int32_t ProgramEntry();
+std::int32_t ProgramEntry(const HandlerBinding* handlers, int count);
 void InitializeGlobals();
 void FreeGlobals();
 std::int32_t StartupRoutine();
 void StartupNoOp();
 
 void OnMainWindowCreated(const EventArgs&);
-
-// Every handler of the program, by the names the window descriptions bind.
-const HandlerBinding* ProgramHandlers(int& count);
 
 }  // namespace tarvik

@@ -34,9 +34,8 @@ void SetSelectedWindowTitle() {
 }
 
 BOOL SetWindowTitleText(HWND window, const Text& text) {
-  // A handle that is no window must not reach SendMessage: HWND_BROADCAST would retitle
-  // every top-level window on the screen.
-  if (!IsWindow(window)) return FALSE;
+  // Only one real window: HWND_BROADCAST would retitle every top-level window.
+  if (!NamesOneWindow(window)) return FALSE;
   // WM_SETTEXT as SetWindowTextA sends it, with a bounded wait for another thread.
   DWORD_PTR taken = 0;
   if (!SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),

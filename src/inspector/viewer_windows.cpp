@@ -3,6 +3,8 @@
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/window_list.h"
+#include "inspector/window_operations.h"
+#include "system/bounded_call.h"
 
 namespace tarvik {
 
@@ -19,17 +21,22 @@ HWND SelectedRowWindow() {
 }  // namespace
 
 void SetWindowAlpha(HWND window, int alpha, Optional<COLORREF> colourKey, Optional<bool> clickThrough) {
+  if (!NamesOneWindow(window)) return;
   const COLORREF key = colourKey.value_or(0);
-  // Layered is added to what the window has: clearing another program's own extended
-  // styles (tool window, client edge, accepting dropped files...) would change it
-  // for good in ways the user never asked for.
-  LONG style = GetWindowLongA(window, GWL_EXSTYLE) | WS_EX_LAYERED;
-  if (clickThrough.value_or(false)) style |= WS_EX_TRANSPARENT;
-  SetWindowLongA(window, GWL_EXSTYLE, style);
+  const bool through = clickThrough.value_or(false);
   const BYTE opacity = static_cast<BYTE>(alpha & 0xFF);
   DWORD flags = LWA_ALPHA;
   if (key != 0) flags = opacity == 0 ? LWA_COLORKEY : (LWA_COLORKEY | LWA_ALPHA);
-  SetLayeredWindowAttributes(window, key, opacity, flags);
+  // The style change is sent to the window's thread and waited for.
+  RunForWindow(window, [window, key, through, opacity, flags]() -> LONG_PTR {
+    // Layered is added to what the window has: clearing another program's own extended
+    // styles (tool window, client edge, accepting dropped files...) would change it
+    // for good in ways the user never asked for.
+    LONG style = GetWindowLongA(window, GWL_EXSTYLE) | WS_EX_LAYERED;
+    if (through) style |= WS_EX_TRANSPARENT;
+    SetWindowLongA(window, GWL_EXSTYLE, style);
+    return SetLayeredWindowAttributes(window, key, opacity, flags);
+  });
 }
 
 void OnHandleMenuTransparency(const EventArgs&) {
@@ -52,8 +59,7 @@ void OnPreviewPicturePressed(const EventArgs&) { LoadWindow(WindowId::Snapshot, 
 void OnSnapshotWindowCreated(const EventArgs&) { SetControlPicture(snapshotwin::Picture, WindowSnapshotBmp); }
 
 void OnSnapshotWindowResized(const EventArgs&) {
-  SetControlWidth(snapshotwin::Picture, GetWindowWidth(WindowId::Snapshot) - 16);
-  SetControlHeight(snapshotwin::Picture, GetWindowHeight(WindowId::Snapshot) - 39);
+  FitControlToWindow(snapshotwin::Picture, 39);
 }
 
 void OnSnapshotPicturePressed(const EventArgs&) { SetControlPicture(snapshotwin::Picture, WindowSnapshotBmp); }

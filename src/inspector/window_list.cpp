@@ -16,22 +16,6 @@ using namespace WindowListRow;
 
 const Ctl& List() { return mainwin::WindowList; }
 
-// The list is not drawn while rows go in: a list view that redraws after every row
-// makes a fill of a thousand rows take seconds.
-class ListFill {
- public:
-  ListFill() : list_(ControlHandle(List())) { SendMessageA(list_, WM_SETREDRAW, FALSE, 0); }
-  ~ListFill() {
-    SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list_, nullptr, TRUE);
-  }
-  ListFill(const ListFill&) = delete;
-  ListFill& operator=(const ListFill&) = delete;
-
- private:
-  HWND list_;
-};
-
 // A window that is gone has no size: never show the last one read for another window.
 void ReadWindowRect(HWND window) {
   if (!GetWindowRect(window, &WindowRectBuffer)) WindowRectBuffer = RECT{0, 0, 0, 0};
@@ -76,10 +60,8 @@ constexpr DWORD kMessageEveryMs = 25;
 
 // Appends a row numbered after the rows already there; returns its index (-1 when the
 // list refused it, so that no other row's cells are written instead).
-int AppendRow() { return ListViewInsertItem(List(), ToText(ListViewItemCount(List()) + 1)); }
-
 void AppendRelativeRow(HWND window, const char* relation, bool shown) {
-  const int row = AppendRow();
+  const int row = ListViewAppendNumberedRow(List());
   ListViewSetItemText(List(), row, kHandle, ToText(FromHwnd(window)));
   ListViewSetItemText(List(), row, kRelation, relation);
   ListViewSetItemText(List(), row, kClassName, GetWindowClassName(window));
@@ -148,10 +130,10 @@ void ClearWindowInfo() {
 
 void FillWindowListWithParents() {
   WindowWaitJob job(WindowWaitJob::kJoin);
-  ListFill fill;
+  ListRedrawOff fill(List());
   ++g_listFills;
   ListViewDeleteAllItems(List());
-  const int row = AppendRow();
+  const int row = ListViewAppendNumberedRow(List());
   ListViewSetItemText(List(), row, kHandle, GetControlText(mainwin::HandleEdit));
   ListViewSetItemText(List(), row, kRelation, kOwnRelation);
   ListViewSetItemText(List(), row, kClassName, InspectedWindowClass);
@@ -173,7 +155,7 @@ void FillWindowListWithRootChildren() {
   HWND root = RootOwnerOfWindow(EditBoxHandle());
   if (!root) return;
   WindowWaitJob job(WindowWaitJob::kJoin);
-  ListFill fill;
+  ListRedrawOff fill(List());
   std::vector<std::int32_t> handles;
   EnumChildWindowsFiltered(root, handles);
   DescendantVisibility visibility(root);
@@ -187,7 +169,7 @@ void RefreshProcessColumns() {
   if (!IsWindowOpen(WindowId::Main)) return;
   WindowWaitJob job;
   const std::uint32_t fill = g_listFills;
-  ListFill quiet;
+  ListRedrawOff quiet(List());
   WindowProcessFacts facts;
   const int rows = ListViewItemCount(List());
   DWORD lastMessages = 0;

@@ -4,6 +4,8 @@
 #include "inspector/probe.h"
 #include "inspector/window_list.h"
 #include "inspector/window_queries.h"
+#include "system/access_rights.h"
+#include "system/bounded_call.h"
 #include "system/handles.h"
 
 namespace tarvik {
@@ -11,8 +13,6 @@ namespace tarvik {
 namespace {
 
 constexpr UINT kNoSizeNoMove = SWP_NOSIZE | SWP_NOMOVE;
-// THREAD_ALL_ACCESS as the headers give it for systems before Windows Vista.
-constexpr DWORD kThreadAllAccess = 0x1F03FF;
 
 void ShowOrHideSelected(int showCommand) {
   HWND h = SelectedWindowHandle();
@@ -85,18 +85,44 @@ void OnHandleMenuSuspendWindow(const EventArgs&) {
 
 void OnHandleMenuResumeWindow(const EventArgs&) { SuspendOrResumeWindowThread(SelectedWindowHandle(), false); }
 
-BOOL SetWindowLocked(HWND window, bool lock) {
-  if (!WindowAnswers(window)) return FALSE;
-  return EnableWindow(window, lock ? FALSE : TRUE);
+bool NamesOneWindow(HWND window) {
+  switch (FromHwnd(window)) {
+    case 0:
+    case 1:       // HWND_BOTTOM
+    case 0xFFFF:  // HWND_BROADCAST
+    case -1:      // HWND_TOPMOST, which Wine also takes for every top-level window
+    case -2:      // HWND_NOTOPMOST
+    case -3:      // HWND_MESSAGE
+      return false;
+    default:
+      return IsWindowHandleValid(window);
+  }
 }
 
-BOOL SetWindowShowState(HWND window, int showCommand) { return ShowWindowAsync(window, showCommand); }
+bool IsOwnWindow(HWND window) {
+  return ProcessIdOfWindow(window) == static_cast<std::int32_t>(GetCurrentProcessId());
+}
+
+BOOL SetWindowLocked(HWND window, bool lock) {
+  if (!NamesOneWindow(window) || (lock && IsOwnWindow(window))) return FALSE;
+  return static_cast<BOOL>(
+      RunForWindow(window, [window, lock]() -> LONG_PTR { return EnableWindow(window, lock ? FALSE : TRUE); })
+          .value);
+}
+
+BOOL SetWindowShowState(HWND window, int showCommand) {
+  if (!NamesOneWindow(window)) return FALSE;
+  return ShowWindowAsync(window, showCommand);
+}
 
 void ForceShowWindow(HWND window, Optional<bool> topmost) {
-  if (!WindowAnswers(window)) return;
-  ShowWindow(window, SW_RESTORE);
-  SetForegroundWindow(window);
-  SetWindowPos(window, topmost.value_or(false) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kNoSizeNoMove);
+  if (!NamesOneWindow(window)) return;
+  const HWND after = topmost.value_or(false) ? HWND_TOPMOST : HWND_NOTOPMOST;
+  RunForWindow(window, [window, after]() -> LONG_PTR {
+    ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+    return SetWindowPos(window, after, 0, 0, 0, 0, kNoSizeNoMove);
+  });
 }
 
 void MaximizeWindow(HWND window, Optional<bool> byMove) {
@@ -110,45 +136,54 @@ void MaximizeWindow(HWND window, Optional<bool> byMove) {
   }
 }
 
-BOOL BringToForeground(HWND window) { return SetForegroundWindow(window); }
+// The foreground change is queued to the window's thread: nothing here waits for it.
+BOOL BringToForeground(HWND window) {
+  if (!NamesOneWindow(window)) return FALSE;
+  return SetForegroundWindow(window);
+}
 
 BOOL MoveWindowKeepingOmitted(HWND window, Optional<int> top, Optional<int> left, Optional<int> height,
                               Optional<int> width) {
-  if (!WindowAnswers(window)) return FALSE;
-  RECT rc{0, 0, 0, 0};
-  if (!GetWindowRect(window, &rc)) rc = RECT{0, 0, 0, 0};
-  const int x = left ? *left : rc.left;
-  const int y = top ? *top : rc.top;
-  const int w = width ? *width : rc.right - rc.left;
-  const int h = height ? *height : rc.bottom - rc.top;
-  return MoveWindow(window, x, y, w, h, TRUE);
+  if (!NamesOneWindow(window)) return FALSE;
+  return static_cast<BOOL>(RunForWindow(window, [window, top, left, height, width]() -> LONG_PTR {
+                             RECT rc{0, 0, 0, 0};
+                             if (!GetWindowRect(window, &rc)) rc = RECT{0, 0, 0, 0};
+                             const int x = left ? *left : rc.left;
+                             const int y = top ? *top : rc.top;
+                             const int w = width ? *width : rc.right - rc.left;
+                             const int h = height ? *height : rc.bottom - rc.top;
+                             return MoveWindow(window, x, y, w, h, TRUE);
+                           }).value);
 }
 
 BOOL PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!NamesOneWindow(window)) return FALSE;
   return PostMessageA(window, message, wParam, lParam);
 }
 
 void PostCloseMessage(HWND window) { PostWindowMessage(window, WM_CLOSE, 0, 0); }
 
+// The input states are joined on the thread that runs the call, so ours is never tied to
+// a thread that may stop answering.
 HWND ActivateWindowByAttach(HWND window) {
-  // The activation messages go to the window's thread and are waited for.
-  if (!WindowAnswers(window)) return nullptr;
-  const DWORD own = GetCurrentThreadId();
-  const DWORD target = GetWindowThreadProcessId(window, nullptr);
-  AttachThreadInput(target, own, TRUE);
-  HWND previous = SetActiveWindow(window);
-  AttachThreadInput(target, own, FALSE);
-  return previous;
+  if (!NamesOneWindow(window)) return nullptr;
+  return reinterpret_cast<HWND>(RunForWindow(window, [window]() -> LONG_PTR {
+                                  const DWORD own = GetCurrentThreadId();
+                                  const DWORD target = GetWindowThreadProcessId(window, nullptr);
+                                  AttachThreadInput(target, own, TRUE);
+                                  HWND previous = SetActiveWindow(window);
+                                  AttachThreadInput(target, own, FALSE);
+                                  return reinterpret_cast<LONG_PTR>(previous);
+                                }).value);
 }
 
 void SetWindowTopmost(HWND window, Optional<bool> topmost) {
-  if (!WindowAnswers(window)) return;
-  if (topmost.value_or(false)) {
-    BringToForeground(window);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kNoSizeNoMove);
-  } else {
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, kNoSizeNoMove);
-  }
+  if (!NamesOneWindow(window)) return;
+  const bool on = topmost.value_or(false);
+  RunForWindow(window, [window, on]() -> LONG_PTR {
+    if (on) SetForegroundWindow(window);
+    return SetWindowPos(window, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kNoSizeNoMove);
+  });
 }
 
 BOOL GetClientSize(HWND window, int& width, int& height) {
@@ -161,39 +196,51 @@ BOOL GetClientSize(HWND window, int& width, int& height) {
 }
 
 void SetRoundedWindowRegion(HWND window, Optional<int> ellipseWidth, Optional<int> ellipseHeight) {
-  if (!WindowAnswers(window)) return;
+  if (!NamesOneWindow(window)) return;
   const int ew = ellipseWidth ? *ellipseWidth : 50;
   const int eh = ellipseHeight ? *ellipseHeight : 50;
-  int width = 0;
-  int height = 0;
-  GetClientSize(window, width, height);
-  HRGN region = CreateRoundRectRgn(0, 0, width, height, ew, eh);
-  // No region at all would take the window's region away instead of shaping it.
-  if (!region) return;
-  // Once set, the region belongs to the system.
-  if (!SetWindowRgn(window, region, TRUE)) DeleteObject(region);
+  RunForWindow(window, [window, ew, eh]() -> LONG_PTR {
+    int width = 0;
+    int height = 0;
+    GetClientSize(window, width, height);
+    HRGN region = CreateRoundRectRgn(0, 0, width, height, ew, eh);
+    // No region at all would take the window's region away instead of shaping it.
+    if (!region) return FALSE;
+    // Once set, the region belongs to the system.
+    const BOOL set = SetWindowRgn(window, region, TRUE) != 0;
+    if (!set) DeleteObject(region);
+    return set;
+  });
 }
 
 BOOL RestoreMinimizedWindow(HWND window) {
-  if (!WindowAnswers(window)) return FALSE;
-  return OpenIcon(window);
+  if (!NamesOneWindow(window)) return FALSE;
+  const BoundedResult r = RunForWindow(window, [window]() -> LONG_PTR { return OpenIcon(window); });
+  if (r.state == BoundedState::kUnfinished) return kResultUnknown;
+  return static_cast<BOOL>(r.value);
 }
 
-BOOL FlashWindowOnce(HWND window, bool invert) { return FlashWindow(window, invert ? TRUE : FALSE); }
+BOOL FlashWindowOnce(HWND window, bool invert) {
+  if (!NamesOneWindow(window)) return FALSE;
+  return static_cast<BOOL>(
+      RunForWindow(window, [window, invert]() -> LONG_PTR { return FlashWindow(window, invert ? TRUE : FALSE); })
+          .value);
+}
 
 std::int32_t SuspendOrResumeWindowThread(HWND window, Optional<bool> suspend) {
+  if (!NamesOneWindow(window)) return -1;
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   if (thread == 0) return -1;
   const bool pause = suspend.value_or(true);
-  if (pause && thread == GetCurrentThreadId()) return -1;
+  if (pause && IsOwnWindow(window)) return -1;
   UniqueHandle handle(OpenThread(kThreadAllAccess, FALSE, thread));
   if (!handle) return 0;
   return static_cast<std::int32_t>(pause ? SuspendThread(handle.get()) : ResumeThread(handle.get()));
 }
 
 bool MinimizeWindow(HWND window) {
-  if (!WindowAnswers(window)) return false;
-  return ::CloseWindow(window) != 0;
+  if (!NamesOneWindow(window)) return false;
+  return RunForWindow(window, [window]() -> LONG_PTR { return ::CloseWindow(window); }).value != 0;
 }
 
 }  // namespace tarvik

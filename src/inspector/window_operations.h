@@ -40,9 +40,24 @@ void OnHandleMenuRemoveRoundCorners(const EventArgs&);
 void OnHandleMenuSuspendWindow(const EventArgs&);
 void OnHandleMenuResumeWindow(const EventArgs&);
 
-// The routines behind the items. Those whose calls wait for the window's thread leave
-// a window alone (and fail) when the runtime's WindowAnswers says no: a hung or
-// suspended thread would otherwise stop this program until it runs again.
+// True when the handle names one window that exists now. 0 and the handles the system
+// takes for a group of windows or a place in the Z order never do (HWND_BROADCAST,
+// HWND_TOPMOST, which is -1, HWND_NOTOPMOST, HWND_MESSAGE, HWND_BOTTOM): passed on, a
+// call could act on every top-level window, this program's own included. Every
+// operation on a row's window asks this first and leaves any other handle alone.
+bool NamesOneWindow(HWND window);
+// True for a window of this program.
+bool IsOwnWindow(HWND window);
+
+// The routines behind the items. Those whose calls wait for the window's thread run as
+// bounded calls (system/bounded_call.h): they are left undone when the thread does not
+// answer, and the user-interface thread waits for them at most kBoundedCallMs whatever
+// the thread does after answering.
+// A result that the window's thread had not given when the bound passed: not known to
+// have failed, so it is reported as no failure.
+constexpr BOOL kResultUnknown = -1;
+// A lock of a window of this program is refused (FALSE): nothing would be left to
+// unlock it with.
 BOOL SetWindowLocked(HWND window, bool lock);
 BOOL SetWindowShowState(HWND window, int showCommand);
 void ForceShowWindow(HWND window, Optional<bool> topmost = {});
@@ -56,11 +71,13 @@ HWND ActivateWindowByAttach(HWND window);
 void SetWindowTopmost(HWND window, Optional<bool> topmost = {});
 void SetRoundedWindowRegion(HWND window, Optional<int> ellipseWidth = {}, Optional<int> ellipseHeight = {});
 BOOL GetClientSize(HWND window, int& width, int& height);
+// OpenIcon's result (0 = failure, also when the window was left alone), or
+// kResultUnknown.
 BOOL RestoreMinimizedWindow(HWND window);
 BOOL FlashWindowOnce(HWND window, bool invert);
 // The thread's suspend count before the call; -1 when the handle names no window, the
-// call failed, or the thread is this program's own user-interface thread (which nobody
-// would be left to resume); 0 when the thread cannot be opened.
+// call failed, or a suspend is asked for a window of this program (its threads would
+// have nobody left to resume them); 0 when the thread cannot be opened.
 std::int32_t SuspendOrResumeWindowThread(HWND window, Optional<bool> suspend = {});
 bool MinimizeWindow(HWND window);
 

@@ -6,17 +6,6 @@ std::int32_t IsWindowShown(HWND window) { return IsWindowVisible(window); }
 
 bool IsWindowHandleValid(HWND window) { return IsWindow(window) != 0; }
 
-std::int32_t ProcessIdOfWindow(HWND window) {
-  DWORD processId = 0;
-  GetWindowThreadProcessId(window, &processId);
-  return static_cast<std::int32_t>(processId);
-}
-
-std::int32_t ThreadIdOfWindow(HWND window) {
-  DWORD unused = 0;
-  return static_cast<std::int32_t>(GetWindowThreadProcessId(window, &unused));
-}
-
 Text TitleOfWindow(HWND window) {
   const int length = GetWindowTextLengthA(window);
   // A failed call leaves the zero-filled buffer, so the title is then empty.

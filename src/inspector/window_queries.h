@@ -9,24 +9,13 @@
 
 #include "common/text.h"
 #include "inspector/globals.h"
+#include "system/window_facts.h"
 
 namespace tarvik {
-
-// Handles travel as 32-bit integers in lists, records and edit boxes.
-inline HWND ToHwnd(std::int32_t handle) {
-  return reinterpret_cast<HWND>(static_cast<INT_PTR>(handle));
-}
-inline std::int32_t FromHwnd(HWND window) {
-  return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(window));
-}
 
 // IsWindowVisible as it stands: 1 visible, 0 not.
 std::int32_t IsWindowShown(HWND window);
 bool IsWindowHandleValid(HWND window);
-// 0 when the handle is not a window.
-std::int32_t ProcessIdOfWindow(HWND window);
-// The thread that created the window, 0 when the handle is not a window.
-std::int32_t ThreadIdOfWindow(HWND window);
 // GetWindowTextA: for a window of another process this reads the text the system keeps
 // and sends no message, so it cannot wait on the window's thread.
 Text TitleOfWindow(HWND window);

@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "inspector/window_queries.h"
 #include "processes/process_records.h"
 #include "processes/process_windows.h"
 #include "system/toolhelp.h"
+#include "system/window_facts.h"
 
 namespace tarvik {
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -12,6 +14,8 @@
 
 #include "common/text.h"
 #include "inspector/main_window.h"
+#include "inspector/probe.h"
+#include "inspector/viewer_windows.h"
 #include "inspector/window_list.h"
 #include "inspector/window_operations.h"
 #include "inspector/window_queries.h"
@@ -19,6 +23,7 @@
 #include "support/handle_counts.h"
 #include "support/handle_menu_driver.h"
 #include "support/main_window_session.h"
+#include "system/bounded_call.h"
 #include "system/handles.h"
 
 using namespace tarvik;
@@ -59,6 +64,86 @@ Region RegionOf(HWND w) {
   return r;
 }
 
+// How long one item, a slider move, a title change or a probe release may keep the
+// program from its input. Waiting on the window's thread instead would take the
+// fixture's whole sleep (1.5 s or more), or until the watchdog lets a suspended thread
+// run again.
+constexpr DWORD kPromptMs = 1000;
+
+// Lets a suspended thread run again should the test wait on it after all, so that the
+// test fails instead of hanging.
+class Watchdog {
+ public:
+  explicit Watchdog(DWORD threadId)
+      : thread_([this, threadId] {
+          for (int i = 0; i < 150 && !stop_; ++i) Sleep(100);
+          if (stop_) return;
+          UniqueHandle t(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+          while (static_cast<int>(ResumeThread(t.get())) > 0) {
+          }
+        }) {}
+  ~Watchdog() {
+    stop_ = true;
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+HWND Slider() { return ControlHandle(transparencywin::Slider); }
+int SliderPosition() { return static_cast<int>(SendMessageA(Slider(), TBM_GETPOS, 0, 0)); }
+
+// The keyboard focus on the open transparency window's slider, as the user gives it.
+void FocusSlider() {
+  SetForegroundWindow(WindowHandle(WindowId::Transparency));
+  MainWindowSession::PumpUntil([] { return false; }, 30);
+  if (GetFocus() != Slider()) testsupport::PressKey(VK_TAB);
+  ASSERT_TRUE(MainWindowSession::PumpUntil([] { return GetFocus() == Slider(); }));
+}
+
+// Moves the focused slider with a key; the milliseconds until its handler had run.
+DWORD MoveSlider(WORD key) {
+  const int before = SliderPosition();
+  const DWORD start = GetTickCount();
+  testsupport::PressKey(key);
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return SliderPosition() != before; }));
+  return GetTickCount() - start;
+}
+
+// A press on "修改标题"; the boxes it showed and, in ms, how long it took.
+std::vector<std::string> PressModifyTitle(HWND main, DWORD& ms) {
+  SetForegroundWindow(main);
+  BoxWatcher boxes;
+  const DWORD start = GetTickCount();
+  testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(mainwin::ModifyTitleLabel)));
+  ms = GetTickCount() - start;
+  boxes.Stop();
+  return boxes.Take();
+}
+
+// Every item that acts on a window, and the box it shows when the row names no window.
+const struct {
+  const char* item;
+  const char* sub;
+  const char* box;  // nullptr: none
+} kItemsOnNoWindow[] = {
+    {"隐藏窗口", "", nullptr},           {"显示窗口", "", nullptr},
+    {"关闭句柄", "", nullptr},           {"标记窗口", "", nullptr},
+    {"窗口设置", "激活窗口", nullptr},   {"窗口设置", "小化窗口", nullptr},
+    {"窗口设置", "大化窗口", nullptr},   {"窗口设置", "还原窗口", "信息：|窗口还原失败"},
+    {"窗口设置", "窗口闪动", nullptr},   {"窗口设置", "取消闪动", nullptr},
+    {"高级操作", "窗口置顶", nullptr},   {"高级操作", "取消置顶", nullptr},
+    {"高级操作", "窗口锁定", nullptr},   {"高级操作", "取消锁定", nullptr},
+    {"高级操作", "强制显示", nullptr},   {"高级操作", "取消强制", nullptr},
+    {"其它功能", "置焦点", "信息：|置焦点失败"}, {"其它功能", "圆角化", nullptr},
+    {"其它功能", "去圆角", nullptr},     {"其它功能", "窗口挂起", "信息：|挂起失败"},
+    {"其它功能", "取消挂起", nullptr},
+};
+
 class HandleMenu : public testing::Test {
  protected:
   void SetUp() override {
@@ -80,15 +165,45 @@ class HandleMenu : public testing::Test {
   }
 
   // Right-clicks the window's row and chooses the item; the boxes it showed.
-  std::vector<std::string> Choose(HWND w, const std::string& item, const std::string& sub = "") {
+  // ms, when given, receives how long the item's handler kept the program.
+  std::vector<std::string> Choose(HWND w, const std::string& item, const std::string& sub = "",
+                                  DWORD* ms = nullptr) {
     SetForegroundWindow(session_.window());
     if (RowOf(w) < 0) Inspect(w);
     const int row = RowOf(w);
     EXPECT_GE(row, 0) << "no row for the window";
+    return ChooseOnRow(row, item, sub, ms);
+  }
+
+  std::vector<std::string> ChooseOnRow(int row, const std::string& item, const std::string& sub = "",
+                                       DWORD* ms = nullptr) {
+    SetForegroundWindow(session_.window());
     BoxWatcher boxes;
-    EXPECT_TRUE(RightClickAndChoose(testsupport::RowPoint(row), item, sub)) << item << " " << sub;
+    EXPECT_TRUE(RightClickAndChoose(testsupport::RowPoint(row), item, sub, ms)) << item << " " << sub;
     boxes.Stop();
     return boxes.Take();
+  }
+
+  // Waits until the unresponsive fixture's window has done all that was asked of it,
+  // then takes the foreground back.
+  void CatchUp(HWND w) {
+    static INT_PTR mark = 0;
+    ++mark;
+    MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 6000);
+    PostMessageA(w, WM_APP, static_cast<WPARAM>(mark), 0);
+    MainWindowSession::PumpUntil([w] { return reinterpret_cast<INT_PTR>(GetPropA(w, "FixtureCaughtUp")) == mark; },
+                                 6000);
+    SetForegroundWindow(session_.window());
+    MainWindowSession::PumpUntil([] { return false; }, 50);
+  }
+
+  // Row 0 names the window, whatever the list held: nothing asks the window anything
+  // before the item does.
+  std::vector<std::string> ChooseAimedAt(HWND w, const std::string& item, const std::string& sub,
+                                         DWORD* ms) {
+    if (session_.rows() == 0) Inspect(session_.window());
+    ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle, Decimal(w));
+    return ChooseOnRow(0, item, sub, ms);
   }
 
   MainWindowSession session_;
@@ -276,16 +391,7 @@ TEST_F(HandleMenu, SuspendCountsAddUpAndOnlyCountZeroRuns) {
 }
 
 TEST_F(HandleMenu, NothingWaitsForAWindowWhoseThreadIsSuspended) {
-  // Should an item wait after all, this lets the fixture run again so the test can fail
-  // instead of hanging.
-  std::atomic<bool> finished{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 300 && !finished; ++i) Sleep(100);
-    if (finished) return;
-    UniqueHandle t(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_));
-    while (static_cast<int>(ResumeThread(t.get())) > 0) {
-    }
-  });
+  Watchdog watchdog(thread_);
   Inspect(app_);
   EXPECT_TRUE(Choose(app_, "其它功能", "窗口挂起").empty());
   ASSERT_EQ(1, SuspendCountOf(thread_));
@@ -315,27 +421,235 @@ TEST_F(HandleMenu, NothingWaitsForAWindowWhoseThreadIsSuspended) {
       {"其它功能", "圆角化", {}},
       {"其它功能", "去圆角", {}},
       {"隐藏窗口", "", {}},
-      {"关闭句柄", "", {}},
   };
   for (const auto& it : items) {
-    SCOPED_TRACE(&it - items);
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(it.boxes, Choose(app_, it.item, it.sub));
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    SCOPED_TRACE(std::string(it.item) + " " + it.sub);
+    DWORD ms = 0;
+    EXPECT_EQ(it.boxes, Choose(app_, it.item, it.sub, &ms));
+    EXPECT_LT(ms, kPromptMs);
   }
+
+  // The slider on the suspended window's row.
+  Choose(app_, "窗口透明");
+  ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
+  FocusSlider();
+  for (WORD key : {VK_LEFT, VK_PRIOR, VK_HOME}) EXPECT_LT(MoveSlider(key), kPromptMs) << key;
+  UnloadWindow(WindowId::Transparency);
+
+  // A drag of the probe onto the suspended window and the release: every tick that finds
+  // a new window repaints the screen, the release does too.
+  SetForegroundWindow(session_.window());
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT from = testsupport::CentreOf(probe);
+  testsupport::MoveMouseTo(from.x, from.y);
+  MainWindowSession::PumpUntil([] { return false; }, 50);
+  testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(MainWindowSession::PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
+  DWORD start = GetTickCount();
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == Decimal(probe); }));
+  EXPECT_LT(GetTickCount() - start, kPromptMs) << "the tick that found the probe itself";
+  const POINT over = testsupport::CentreOf(frameless_);
+  start = GetTickCount();
+  testsupport::MoveMouseTo(over.x, over.y);
+  EXPECT_TRUE(
+      MainWindowSession::PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == Decimal(frameless_); }));
+  EXPECT_LT(GetTickCount() - start, kPromptMs) << "the tick over the suspended window";
+  start = GetTickCount();
+  testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(MainWindowSession::PumpUntil([&] {
+    return GetTimerInterval(mainwin::DetectorTimer) == 0 && session_.cell(0, WindowListRow::kProcessName) == "fixture.exe";
+  }));
+  EXPECT_LT(GetTickCount() - start, kPromptMs) << "the release";
+
+  // The title change: the suspended window's is refused at once; a window of ours takes
+  // its title, and the repaint that follows waits for nobody.
+  Inspect(app_);
+  ListViewSelectRow(mainwin::WindowList, 0);
+  SetControlText(mainwin::TitleEdit, "while suspended");
+  DWORD ms = 0;
+  EXPECT_EQ(std::vector<std::string>{"信息：|修改失败"}, PressModifyTitle(session_.window(), ms));
+  EXPECT_LT(ms, kPromptMs);
+  HWND ours = CreateWindowExA(0, "STATIC", "ours", WS_POPUP | WS_VISIBLE, 700, 900, 60, 30, nullptr, nullptr,
+                              nullptr, nullptr);
+  Inspect(ours);
+  ListViewSelectRow(mainwin::WindowList, 0);
+  SetControlText(mainwin::TitleEdit, "retitled");
+  EXPECT_TRUE(PressModifyTitle(session_.window(), ms).empty());
+  EXPECT_LT(ms, kPromptMs);
+  EXPECT_EQ("retitled", testsupport::TextOf(ours));
+  DestroyWindow(ours);
+
+  Inspect(app_);
+  EXPECT_TRUE(Choose(app_, "关闭句柄", "", &ms).empty());
+  EXPECT_LT(ms, kPromptMs);
   // What waits for the window's thread was left undone.
   EXPECT_FALSE(IsIconic(app_) || IsZoomed(app_) || Topmost(app_));
   EXPECT_TRUE(IsWindowEnabled(app_));
   EXPECT_EQ(ERROR, RegionOf(app_).type);
+  EXPECT_FALSE(GetWindowLongA(app_, GWL_EXSTYLE) & WS_EX_LAYERED);
   EXPECT_TRUE(Choose(app_, "其它功能", "取消挂起").empty());
   EXPECT_EQ(0, SuspendCountOf(thread_));
-  finished = true;
-  watchdog.join();
   // What was queued runs once the thread runs again, the close last.
   EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(app_); }));
+  // The helper that a repaint left waiting on the suspended thread has ended.
+  EXPECT_TRUE(MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
 }
 
-TEST_F(HandleMenu, OurOwnInterfaceThreadIsNeverSuspended) {
+TEST_F(HandleMenu, TheFullRepaintWaitsForNoSuspendedWindowAndStillWipesFramesOnTheOthers) {
+  FixtureProcess other("single");  // painted (0, 128, 255)
+  ASSERT_TRUE(other.ready());
+  HWND top = other.window("top");
+  SetWindowPos(top, HWND_TOP, 650, 860, 200, 120, SWP_NOACTIVATE);
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const auto edge = [] {
+    WindowDc screen(nullptr);
+    return GetPixel(screen.get(), 651, 920);
+  };
+  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return edge() == RGB(0, 128, 255); }));
+  Watchdog watchdog(thread_);
+  UniqueHandle suspended(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_));
+  ASSERT_EQ(0u, SuspendThread(suspended.get()));
+  // The first repaint leaves a helper waiting on the suspended thread; the next ones
+  // find it still waiting and rely on the marks alone.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    DrawWindowFrame(top, 5, {}, false);
+    ASSERT_NE(RGB(0, 128, 255), edge());
+    const DWORD start = GetTickCount();
+    RepaintAllWindows();
+    EXPECT_LT(GetTickCount() - start, kPromptMs);
+    EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return edge() == RGB(0, 128, 255); }, 2000));
+  }
+  EXPECT_EQ(1, UnfinishedBoundedCalls());
+  ResumeThread(suspended.get());
+  EXPECT_TRUE(MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
+}
+
+TEST_F(HandleMenu, NoItemWaitsForAWindowThatAnswersOnceAndThenSleepsOrThatReadsOnlyNowAndThen) {
+  // Each item on a window of its own thread, so that no item finds the thread held up by
+  // the one before; the suspend and its undo share one. A window that an item activates
+  // takes the foreground once its thread wakes, which would close the next menu: the
+  // test lets such a thread catch up before it goes on.
+  const struct {
+    const char* item;
+    const char* sub;
+    int window;
+    bool activates;
+  } items[] = {
+      {"隐藏窗口", "", 0, false},          {"显示窗口", "", 1, false},
+      {"标记窗口", "", 2, false},          {"窗口设置", "激活窗口", 3, true},
+      {"窗口设置", "小化窗口", 4, false},  {"窗口设置", "大化窗口", 5, true},
+      {"窗口设置", "还原窗口", 6, true},   {"窗口设置", "窗口闪动", 7, false},
+      {"窗口设置", "取消闪动", 8, false},  {"高级操作", "窗口置顶", 9, true},
+      {"高级操作", "取消置顶", 10, false}, {"高级操作", "窗口锁定", 11, false},
+      {"高级操作", "取消锁定", 12, false}, {"高级操作", "强制显示", 13, true},
+      {"高级操作", "取消强制", 14, true},  {"其它功能", "置焦点", 15, true},
+      {"其它功能", "圆角化", 16, false},   {"其它功能", "去圆角", 17, false},
+      {"其它功能", "窗口挂起", 18, false}, {"其它功能", "取消挂起", 18, false},
+      {"关闭句柄", "", 19, false},
+  };
+  const int sliderWindow = 20;
+  const struct {
+    const char* behaviour;
+    const char* ms;        // of each sleep, or between two messages read
+    bool endFixtureFirst;  // the helpers still waiting end when the program goes away
+  } fixtures[] = {{"sleepy", "1500", false}, {"slow", "2000", true}};
+  for (const auto& f : fixtures) {
+    SCOPED_TRACE(f.behaviour);
+    FixtureProcess fx("unresponsive", {f.behaviour, "21", f.ms});
+    ASSERT_TRUE(fx.ready());
+    for (const auto& it : items) {
+      SCOPED_TRACE(std::string(it.item) + " " + it.sub);
+      DWORD ms = 0;
+      HWND w = fx.window("w" + std::to_string(it.window));
+      ChooseAimedAt(w, it.item, it.sub, &ms);
+      EXPECT_LT(ms, kPromptMs);
+      if (it.activates) CatchUp(w);
+    }
+    ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle,
+                        Decimal(fx.window("w" + std::to_string(sliderWindow))));
+    ChooseOnRow(0, "窗口透明");
+    ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
+    FocusSlider();
+    for (WORD key : {VK_LEFT, VK_LEFT, VK_PRIOR, VK_HOME}) EXPECT_LT(MoveSlider(key), kPromptMs) << key;
+    UnloadWindow(WindowId::Transparency);
+    // No more helpers than the threads they wait on, and none of them for ever.
+    EXPECT_LE(UnfinishedBoundedCalls(), sliderWindow + 1);
+    if (f.endFixtureFirst) fx.End();
+    EXPECT_TRUE(MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 6000))
+        << UnfinishedBoundedCalls() << " helpers still wait";
+  }
+}
+
+TEST_F(HandleMenu, HandlesThatNameNoOneWindowAreLeftAlone) {
+  // Everything an item could change, of the fixture's top-level windows and of ours.
+  const auto state = [](HWND w) {
+    char title[64] = {};
+    GetWindowTextA(w, title, sizeof title);
+    return std::to_string(IsWindow(w)) + std::to_string(IsWindowVisible(w)) + std::to_string(IsWindowEnabled(w)) +
+           std::to_string(IsIconic(w)) + std::to_string(IsZoomed(w)) + std::to_string(Topmost(w)) +
+           std::to_string((GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0) +
+           std::to_string(RegionOf(w).type) + title;
+  };
+  const std::vector<HWND> watched{app_, frameless_, stubborn_, session_.window()};
+  std::vector<std::string> before;
+  for (HWND w : watched) before.push_back(state(w));
+  // HWND_BROADCAST typed, a number that becomes it at 32 bits, and what a failed
+  // process-name lookup writes, which Wine takes for every top-level window too.
+  for (const char* typed : {"65535", "4295032831", "-1"}) {
+    SCOPED_TRACE(typed);
+    for (const auto& it : kItemsOnNoWindow) {
+      SCOPED_TRACE(std::string(it.item) + " " + it.sub);
+      SetControlText(mainwin::HandleEdit, typed);
+      ASSERT_EQ(typed, session_.cell(0, WindowListRow::kHandle));
+      EXPECT_EQ(it.box ? std::vector<std::string>{it.box} : std::vector<std::string>{},
+                ChooseOnRow(0, it.item, it.sub));
+    }
+    SetControlText(mainwin::HandleEdit, typed);
+    ListViewSelectRow(mainwin::WindowList, 0);
+    SetControlText(mainwin::TitleEdit, "everybody's title");
+    DWORD ms = 0;
+    EXPECT_EQ(std::vector<std::string>{"信息：|修改失败"}, PressModifyTitle(session_.window(), ms));
+    ChooseOnRow(0, "窗口透明");
+    ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
+    FocusSlider();
+    MoveSlider(VK_LEFT);
+    UnloadWindow(WindowId::Transparency);
+  }
+  // Whatever was posted has arrived.
+  DWORD_PTR unused = 0;
+  SendMessageTimeoutA(app_, WM_NULL, 0, 0, SMTO_BLOCK, 2000, &unused);
+  MainWindowSession::PumpUntil([] { return false; }, 200);
+  for (std::size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(before[i], state(watched[i])) << i;
+  EXPECT_EQ(0, SuspendCountOf(thread_));
+  for (HWND special : {HWND_BROADCAST, HWND_TOPMOST, HWND_NOTOPMOST, HWND_MESSAGE, HWND_BOTTOM, HWND{}})
+    EXPECT_FALSE(NamesOneWindow(special)) << special;
+  EXPECT_TRUE(NamesOneWindow(app_));
+}
+
+TEST_F(HandleMenu, OurOwnWindowsAreNeverLocked) {
+  Inspect(session_.window());
+  ASSERT_EQ(Decimal(session_.window()), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_TRUE(Choose(session_.window(), "高级操作", "窗口锁定").empty());
+  EXPECT_TRUE(IsWindowEnabled(session_.window()));
+  // Still answering input: the menu works.
+  EXPECT_TRUE(Choose(session_.window(), "高级操作", "取消锁定").empty());
+  EXPECT_TRUE(IsWindowEnabled(session_.window()));
+  HWND other = CreateWindowExA(0, "STATIC", "ours too", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(FALSE, SetWindowLocked(other, true));
+  EXPECT_TRUE(IsWindowEnabled(other));
+  EnableWindow(other, FALSE);
+  SetWindowLocked(other, false);
+  EXPECT_TRUE(IsWindowEnabled(other)) << "unlocking stays possible";
+  DestroyWindow(other);
+  // Another program's window is locked as before.
+  EXPECT_TRUE(Choose(app_, "高级操作", "窗口锁定").empty());
+  EXPECT_FALSE(IsWindowEnabled(app_));
+  EXPECT_TRUE(Choose(app_, "高级操作", "取消锁定").empty());
+  EXPECT_TRUE(IsWindowEnabled(app_));
+}
+
+TEST_F(HandleMenu, NoThreadOfOursIsEverSuspended) {
   Inspect(session_.window());
   ASSERT_EQ(Decimal(session_.window()), session_.cell(0, WindowListRow::kHandle));
   EXPECT_EQ(std::vector<std::string>{"信息：|挂起失败"}, Choose(session_.window(), "其它功能", "窗口挂起"));
@@ -343,6 +657,21 @@ TEST_F(HandleMenu, OurOwnInterfaceThreadIsNeverSuspended) {
   EXPECT_TRUE(Choose(session_.window(), "其它功能", "取消挂起").empty());
   EXPECT_EQ(-1, SuspendOrResumeWindowThread(session_.window()));
   EXPECT_EQ(0, SuspendOrResumeWindowThread(session_.window(), false));
+  // Nor any other thread of ours with a window.
+  UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<HWND> other{nullptr};
+  std::atomic<DWORD> otherThread{0};
+  std::thread worker([&] {
+    otherThread = GetCurrentThreadId();
+    other = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    WaitForSingleObject(done.get(), 10000);
+    DestroyWindow(other);
+  });
+  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return other.load() != nullptr; }));
+  EXPECT_EQ(-1, SuspendOrResumeWindowThread(other));
+  EXPECT_EQ(0, SuspendCountOf(otherThread));
+  SetEvent(done.get());
+  worker.join();
 }
 
 TEST_F(HandleMenu, ThreadHandlesAreClosedOnEveryPath) {
@@ -360,29 +689,12 @@ TEST_F(HandleMenu, ThreadHandlesAreClosedOnEveryPath) {
 }
 
 TEST_F(HandleMenu, WithNoRowSelectedOrAGoneWindowEveryItemRunsAndOnlyThreeReport) {
-  const struct {
-    const char* item;
-    const char* sub;
-    const char* box;  // nullptr: none
-  } items[] = {
-      {"隐藏窗口", "", nullptr},           {"显示窗口", "", nullptr},
-      {"关闭句柄", "", nullptr},           {"标记窗口", "", nullptr},
-      {"窗口设置", "激活窗口", nullptr},   {"窗口设置", "小化窗口", nullptr},
-      {"窗口设置", "大化窗口", nullptr},   {"窗口设置", "还原窗口", "信息：|窗口还原失败"},
-      {"窗口设置", "窗口闪动", nullptr},   {"窗口设置", "取消闪动", nullptr},
-      {"高级操作", "窗口置顶", nullptr},   {"高级操作", "取消置顶", nullptr},
-      {"高级操作", "窗口锁定", nullptr},   {"高级操作", "取消锁定", nullptr},
-      {"高级操作", "强制显示", nullptr},   {"高级操作", "取消强制", nullptr},
-      {"其它功能", "置焦点", "信息：|置焦点失败"}, {"其它功能", "圆角化", nullptr},
-      {"其它功能", "去圆角", nullptr},     {"其它功能", "窗口挂起", "信息：|挂起失败"},
-      {"其它功能", "取消挂起", nullptr},
-  };
   // A window of ours that is gone, listed as the inspected window of a handle typed
   // before it went.
   HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   for (const bool noRow : {true, false}) {
     SCOPED_TRACE(noRow ? "no row selected" : "the row of a gone window");
-    for (const auto& it : items) {
+    for (const auto& it : kItemsOnNoWindow) {
       SCOPED_TRACE(std::string(it.item) + " " + it.sub);
       POINT at;
       if (noRow) {

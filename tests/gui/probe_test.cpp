@@ -8,6 +8,7 @@
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/probe.h"
+#include "inspector/startup.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 #include "support/gui_resources.h"

@@ -20,6 +20,7 @@
 
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
+#include "program_handlers.h"
 #include "system/runtime.h"
 
 namespace {
@@ -66,7 +67,11 @@ int main(int argc, char** argv) {
   g_marker = argv[2];
   tarvik::RuntimeStartup(nullptr, 0);
   tarvik::RegisterExitRoutine(MarkExit);
-  if (mode == "exit") return tarvik::RunProgram();
+  if (mode == "exit") {
+    int count = 0;
+    const tarvik::HandlerBinding* handlers = tarvik::ProgramHandlers(count);
+    return tarvik::RunProgram(handlers, count);
+  }
   if (mode == "fatal") tarvik::FatalRuntimeError(7, "测试用的错误");
   if (mode == "huge") g_kept = new char[g_hugeSize];
   if (mode == "picture") {

@@ -145,9 +145,13 @@ inline int ItemIndex(HMENU menu, const std::string& caption) {
 // Right-clicks the screen point; when the pop-up menu is up, walks to the item (in the
 // submenu when one is named) with the arrow keys and presses Enter. Returns once the
 // chosen item's handler has run. False when no menu came up or it has no such item.
-inline bool RightClickAndChoose(POINT at, const std::string& item, const std::string& subItem = "") {
+// handlerMs, when given, receives the milliseconds from the Enter key until the handler
+// had returned: how long the item kept the program from its input.
+inline bool RightClickAndChoose(POINT at, const std::string& item, const std::string& subItem = "",
+                                DWORD* handlerMs = nullptr) {
   std::atomic<bool> done{false};
   std::atomic<bool> chose{false};
+  std::atomic<DWORD> enterTick{0};
   std::thread picker([&] {
     HWND menuWindow = nullptr;
     for (int i = 0; i < 500 && !menuWindow; ++i) {
@@ -164,6 +168,7 @@ inline bool RightClickAndChoose(POINT at, const std::string& item, const std::st
           PressKey(VK_RIGHT);
           for (int i = 0; i < sub; ++i) PressKey(VK_DOWN);
         }
+        enterTick = GetTickCount();
         PressKey(VK_RETURN);
         chose = true;
       } else {
@@ -177,6 +182,7 @@ inline bool RightClickAndChoose(POINT at, const std::string& item, const std::st
   ClickAt(at.x, at.y, true);
   // The menu, and then the chosen item's handler, run inside these pumps.
   const bool finished = MainWindowSession::PumpUntil([&] { return done.load(); }, 10000);
+  if (handlerMs) *handlerMs = chose ? GetTickCount() - enterTick : 0;
   picker.join();
   MainWindowSession::PumpUntil([] { return false; }, 30);
   return finished && chose;

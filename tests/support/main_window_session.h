@@ -10,6 +10,7 @@
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
+#include "program_handlers.h"
 #include "support/gui_driver.h"
 #include "system/runtime.h"
 

@@ -3,7 +3,7 @@
 
 #include "system/description.h"
 #include "system/runtime.h"
-#include "inspector/startup.h"
+#include "program_handlers.h"
 #include "support/descriptions.h"
 
 #include <set>

@@ -1,4 +1,6 @@
 // The names under which the window descriptions bind their events to the handlers.
+#include "program_handlers.h"
+
 #include <vector>
 
 #include "inspector/clipboard_copies.h"

@@ -1,4 +1,4 @@
-// What the bitmap class's files share about DIB descriptions.
+// What the bitmap class and the window snapshot share about DIB descriptions.
 #pragma once
 
 #include <windows.h>

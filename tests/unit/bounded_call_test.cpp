@@ -1,0 +1,163 @@
+// Calls run on a helper thread and waited for at most a bound: what the caller learns,
+// what it serves while it waits, and that helpers neither pile up nor outlive their work.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "system/bounded_call.h"
+#include "system/handles.h"
+
+using namespace tarvik;
+
+namespace {
+
+int ThreadsOfThisProcess() {
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  return count;
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD ms = 3000) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+// A manual-reset event the blocked helpers wait on.
+struct Gate {
+  std::shared_ptr<UniqueHandle> event = std::make_shared<UniqueHandle>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::function<LONG_PTR()> Blocked() const {
+    auto e = event;
+    return [e]() -> LONG_PTR { return WaitForSingleObject(e->get(), 10000) == WAIT_OBJECT_0; };
+  }
+  void Open() const { SetEvent(event->get()); }
+};
+
+}  // namespace
+
+TEST(BoundedCall, AFinishedCallGivesItsResult) {
+  const DWORD start = GetTickCount();
+  const BoundedResult r = RunBounded(1000, []() -> LONG_PTR { return 42; });
+  EXPECT_EQ(BoundedState::kFinished, r.state);
+  EXPECT_EQ(42, r.value);
+  EXPECT_LT(GetTickCount() - start, kBoundedCallMs);
+  EXPECT_EQ(0, UnfinishedBoundedCalls());
+}
+
+TEST(BoundedCall, ACallPastItsBoundIsLeftToEndAndItsKeyRefusedMeanwhile) {
+  const int threads = ThreadsOfThisProcess();
+  Gate gate;
+  DWORD start = GetTickCount();
+  EXPECT_EQ(BoundedState::kUnfinished, RunBounded(7, gate.Blocked(), 50).state);
+  const DWORD took = GetTickCount() - start;
+  EXPECT_GE(took, 45u);
+  EXPECT_LT(took, 1000u);
+  EXPECT_EQ(1, UnfinishedBoundedCalls());
+  // The same key is refused at once, and its work never runs.
+  std::atomic<bool> ran{false};
+  start = GetTickCount();
+  EXPECT_EQ(BoundedState::kNotStarted, RunBounded(7, [&ran]() -> LONG_PTR { return ran = true; }).state);
+  EXPECT_LT(GetTickCount() - start, 50u);
+  EXPECT_FALSE(ran);
+  // Another key is not held up.
+  EXPECT_EQ(BoundedState::kFinished, RunBounded(8, []() -> LONG_PTR { return 1; }).state);
+  gate.Open();
+  EXPECT_TRUE(WaitFor([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return ThreadsOfThisProcess() == threads; })) << "the helper thread has ended";
+  EXPECT_EQ(BoundedState::kFinished, RunBounded(7, []() -> LONG_PTR { return 1; }).state);
+}
+
+TEST(BoundedCall, HelpersStuckOnManyKeysStopAtTheLimit) {
+  const int threads = ThreadsOfThisProcess();
+  Gate gate;
+  for (DWORD key = 1; key <= static_cast<DWORD>(kMaxUnfinishedCalls); ++key)
+    EXPECT_EQ(BoundedState::kUnfinished, RunBounded(key * 4, gate.Blocked(), 10).state) << key;
+  EXPECT_EQ(kMaxUnfinishedCalls, UnfinishedBoundedCalls());
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(BoundedState::kNotStarted, RunBounded(1000 + i, gate.Blocked(), 10).state);
+  EXPECT_EQ(kMaxUnfinishedCalls, UnfinishedBoundedCalls());
+  EXPECT_LE(ThreadsOfThisProcess(), threads + kMaxUnfinishedCalls);
+  gate.Open();
+  EXPECT_TRUE(WaitFor([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return ThreadsOfThisProcess() == threads; }));
+}
+
+namespace {
+
+int g_posted = 0;
+
+LRESULT CALLBACK Answering(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER) return 1234;
+  if (m == WM_APP) ++g_posted;
+  return DefWindowProcA(h, m, w, l);
+}
+
+HWND MessageWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Answering;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "BoundedCallTestWindow";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+}  // namespace
+
+TEST(BoundedCall, TheWaitServesWhatIsSentToUsButRunsNothingPosted) {
+  HWND ours = MessageWindow();
+  ASSERT_TRUE(ours);
+  g_posted = 0;
+  PostMessageA(ours, WM_APP, 0, 0);
+  const BoundedResult r = RunBounded(11, [ours]() -> LONG_PTR { return SendMessageA(ours, WM_USER, 0, 0); });
+  EXPECT_EQ(BoundedState::kFinished, r.state);
+  EXPECT_EQ(1234, r.value);
+  EXPECT_EQ(0, g_posted);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(1, g_posted);
+  DestroyWindow(ours);
+}
+
+TEST(BoundedCall, AWindowIsActedOnAtOnceWhenOursAndOnlyWhenItsThreadAnswers) {
+  HWND ours = MessageWindow();
+  const BoundedResult own =
+      RunForWindow(ours, []() -> LONG_PTR { return static_cast<LONG_PTR>(GetCurrentThreadId()); });
+  EXPECT_EQ(BoundedState::kFinished, own.state);
+  EXPECT_EQ(static_cast<LONG_PTR>(GetCurrentThreadId()), own.value) << "run on our own thread";
+  DestroyWindow(ours);
+  std::atomic<bool> ran{false};
+  EXPECT_EQ(BoundedState::kNotStarted, RunForWindow(ours, [&ran]() -> LONG_PTR { return ran = true; }).state);
+
+  // A thread that made a window and then reads no message.
+  Gate gate;
+  std::atomic<HWND> theirs{nullptr};
+  std::thread other([&] {
+    theirs = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    WaitForSingleObject(gate.event->get(), 10000);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    DestroyWindow(theirs);
+  });
+  ASSERT_TRUE(WaitFor([&] { return theirs.load() != nullptr; }));
+  auto late = std::make_shared<std::atomic<bool>>(false);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(BoundedState::kNotStarted,
+            RunForWindow(theirs, [late]() -> LONG_PTR { return *late = true; }).state);
+  EXPECT_LT(GetTickCount() - start, kBoundedCallMs + 200);
+  gate.Open();
+  other.join();
+  EXPECT_TRUE(WaitFor([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_FALSE(*late) << "nothing is left to run once the thread wakes";
+}
