@@ -24,27 +24,32 @@ inline void PumpOnce() {
   }
 }
 
-// Pumps messages until the condition holds or the time is up; true when it held. The
-// time is generous for a loaded machine: a wait that ends only with it has failed.
-// Watching for what must not happen is the same call, expected to say false.
-inline bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+namespace detail {
+
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms, void (*meanwhile)()) {
   const DWORD start = GetTickCount();
   while (!condition()) {
     if (GetTickCount() - start >= ms) return false;
-    PumpOnce();
-    Sleep(1);
+    meanwhile();
   }
   return true;
 }
 
+}  // namespace detail
+
+// Pumps messages until the condition holds or the time is up; true when it held. The
+// time is generous for a loaded machine: a wait that ends only with it has failed.
+// Watching for what must not happen is the same call, expected to say false.
+inline bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+  return detail::WaitUntil(condition, ms, [] {
+    PumpOnce();
+    Sleep(1);
+  });
+}
+
 // The same wait for a helper thread, which has no messages to pump: polls the condition.
 inline bool PollUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start >= ms) return false;
-    Sleep(5);
-  }
-  return true;
+  return detail::WaitUntil(condition, ms, [] { Sleep(5); });
 }
 
 // Dispatches this thread's messages for the given time.
