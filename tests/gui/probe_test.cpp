@@ -167,7 +167,9 @@ TEST_F(ProbeTest, WaitPumpingMessagesWaitsItsTimeAndProcessesMessages) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, c.atLeast) << c.amount;
     EXPECT_LE(took, c.atMost) << c.amount;
-    if (c.amount > 0) EXPECT_EQ(seen + 1, s_seen) << "messages run during the wait";
+    if (c.amount > 0) {
+      EXPECT_EQ(seen + 1, s_seen) << "messages run during the wait";
+    }
     testsupport::PumpOnce();  // what a wait of no time left queued
   }
   DestroyWindow(sink);

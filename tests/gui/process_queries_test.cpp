@@ -110,7 +110,9 @@ TEST(ProcessQueries, FactsTakenOnceForManyWindowsAnswerAsTheQueriesOfOneWindowDo
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     EXPECT_EQ(ProcessNameOfWindow(window), facts.NameOfWindow(window, processId));
-    if (processId > 0) EXPECT_EQ(ProcessPathOfWindow(window), facts.PathOfProcess(processId));
+    if (processId > 0) {
+      EXPECT_EQ(ProcessPathOfWindow(window), facts.PathOfProcess(processId));
+    }
   }
   EXPECT_EQ("fixture.exe", facts.NameOfWindow(fx.window("top"), fx.pid()));
   EXPECT_EQ("", facts.NameOfWindow(fx.window("child1"), fx.pid()));
