@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "system/dib_info.h"
 #include "common/bmp_file.h"
 #include "inspector/window_queries.h"
+#include "system/bounded_call.h"
 #include "system/handles.h"
 #include "system/runtime.h"
 
@@ -45,11 +47,8 @@ ByteSet NewSnapshotFile(std::uint32_t pixelBytes) {
   return file;
 }
 
-}  // namespace
-
-ByteSet CaptureWindowSnapshot(HWND window) {
-  if (!IsWindowHandleValid(window)) return ByteSet();
-  if (!WindowAnswers(window)) return ByteSet();
+// The window printed into a bitmap of its size, as a BMP file; empty when it cannot be.
+ByteSet PrintedWindowFile(HWND window) {
   RECT rc{};
   GetWindowRect(window, &rc);
   const int width = rc.right - rc.left;
@@ -101,6 +100,23 @@ ByteSet CaptureWindowSnapshot(HWND window) {
   WriteBmpFileHeader(file.data(), offBits + pixelBytes, offBits);
   std::memcpy(&file[kBmpFileHeaderBytes], &info.header, kInfoHeaderBytes);
   return file;
+}
+
+}  // namespace
+
+ByteSet CaptureWindowSnapshot(HWND window) {
+  if (!IsWindowHandleValid(window)) return ByteSet();
+  if (!WindowAnswers(window)) return ByteSet();
+  // PrintWindow waits for the window to paint, and a window that has just answered can
+  // still stop in its paint: the printing runs where it is waited for only a bounded
+  // time, and makes, owns and frees everything it uses, should it end late.
+  auto file = std::make_shared<ByteSet>();
+  const BoundedResult printed = RunForWindow(window, [window, file]() -> LONG_PTR {
+    *file = PrintedWindowFile(window);
+    return 1;
+  });
+  if (!printed.finished()) return ByteSet();
+  return std::move(*file);
 }
 
 }  // namespace tarvik

@@ -112,6 +112,55 @@ TEST(WindowSnapshot, AWindowWhoseThreadDoesNotAnswerIsNotWaitedFor) {
   EXPECT_LT(GetTickCount() - start, 2000u);
 }
 
+// A window of a thread of its own that answers every question at once but takes three
+// seconds to print itself (other processes' windows are never printed under Wine).
+class SlowPrintingWindow {
+ public:
+  SlowPrintingWindow() {
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    WaitForSingleObject(made_, 5000);
+  }
+  ~SlowPrintingWindow() {
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(made_);
+  }
+  HWND get() const { return window_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PRINT || msg == WM_PRINTCLIENT) Sleep(3000);
+    if (msg == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  static DWORD WINAPI Run(void* self) {
+    auto* me = static_cast<SlowPrintingWindow*>(self);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SlowPrintingWindow";
+    RegisterClassA(&wc);
+    me->window_ = CreateWindowExA(0, wc.lpszClassName, "slow", WS_POPUP | WS_VISIBLE, 40, 900, 60, 40, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    SetEvent(me->made_);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+  }
+  HANDLE made_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+TEST(WindowSnapshot, AWindowThatAnswersAndThenStopsInItsPaintIsNotWaitedFor) {
+  SlowPrintingWindow slow;
+  ASSERT_TRUE(IsWindow(slow.get()));
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(CaptureWindowSnapshot(slow.get()).empty());
+  EXPECT_LT(GetTickCount() - start, 1500u);
+}
+
 TEST(WindowSnapshot, AWindowTooLargeToCopyGivesNoBytes) {
   FixtureProcess fx("huge");
   ASSERT_TRUE(fx.ready());
