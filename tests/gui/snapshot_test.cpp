@@ -16,6 +16,7 @@
 #include "support/painted_pixels.h"
 #include "support/screen.h"
 #include "support/solid_window.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
@@ -116,15 +117,12 @@ TEST(WindowSnapshot, AWindowWhoseThreadDoesNotAnswerIsNotWaitedFor) {
 // seconds to print itself (other processes' windows are never printed under Wine).
 class SlowPrintingWindow {
  public:
-  SlowPrintingWindow() {
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    WaitForSingleObject(made_, 5000);
+  SlowPrintingWindow() : thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {
+    WaitForSingleObject(made_.get(), 5000);
   }
   ~SlowPrintingWindow() {
     PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    CloseHandle(made_);
+    WaitForSingleObject(thread_.get(), 10000);
   }
   HWND get() const { return window_; }
 
@@ -143,14 +141,14 @@ class SlowPrintingWindow {
     RegisterClassA(&wc);
     me->window_ = CreateWindowExA(0, wc.lpszClassName, "slow", WS_POPUP | WS_VISIBLE, 40, 900, 60, 40, nullptr,
                                   nullptr, wc.hInstance, nullptr);
-    SetEvent(me->made_);
+    SetEvent(me->made_.get());
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     return 0;
   }
-  HANDLE made_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread_ = nullptr;
   HWND window_ = nullptr;
+  UniqueHandle made_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  UniqueHandle thread_;  // last: the thread starts once the rest exists
 };
 
 TEST(WindowSnapshot, AWindowThatAnswersAndThenStopsInItsPaintIsNotWaitedFor) {
