@@ -11,6 +11,8 @@
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 #include "support/gui_resources.h"
+#include "support/screen.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
@@ -54,13 +56,19 @@ class QuadWindow {
                             wc.hInstance, nullptr);
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     UpdateWindow(hwnd_);
-    testsupport::PumpFor(100);
+    shown_ = testsupport::PumpUntil([this] {
+      POINT right{client().cx * 3 / 4, client().cy / 2};
+      ClientToScreen(hwnd_, &right);
+      return testsupport::ScreenPixel(right) == kRight;
+    });
   }
   ~QuadWindow() { DestroyWindow(hwnd_); }
   QuadWindow(const QuadWindow&) = delete;
   QuadWindow& operator=(const QuadWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
+  // Whether its paint showed on the screen once it was made.
+  bool shown() const { return shown_; }
   SIZE client() const {
     RECT rc;
     GetClientRect(hwnd_, &rc);
@@ -74,11 +82,11 @@ class QuadWindow {
 
  private:
   static void Fill(HDC dc, const RECT& r, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
+    const GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+    FillRect(dc, &r, brush.get());
   }
   HWND hwnd_ = nullptr;
+  bool shown_ = false;
 };
 
 void ExpectPixels(NewBitmapOps& image, const std::function<COLORREF(int, int)>& expected) {
@@ -94,33 +102,30 @@ void ExpectClientPixels(const QuadWindow& window, NewBitmapOps& image, int fromX
 // the client area's offset in it: what a capture of the client area must cut out.
 class PrintedWindow {
  public:
-  explicit PrintedWindow(HWND window) {
+  explicit PrintedWindow(HWND window)
+      : offset_(ClientOffset(window)), bitmap_(ScreenBitmap(window)), selected_(dc_.get(), bitmap_.get()) {
+    PrintWindow(window, dc_.get(), 0);
+  }
+  COLORREF ClientPixel(int x, int y) const { return GetPixel(dc_.get(), offset_.x + x, offset_.y + y); }
+
+ private:
+  static POINT ClientOffset(HWND window) {
     RECT outer;
     GetWindowRect(window, &outer);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    offset_ = POINT{origin.x - outer.left, origin.y - outer.top};
-    HDC screen = GetDC(nullptr);
-    dc_ = CreateCompatibleDC(screen);
-    bitmap_ = CreateCompatibleBitmap(screen, outer.right - outer.left, outer.bottom - outer.top);
-    ReleaseDC(nullptr, screen);
-    previous_ = SelectObject(dc_, bitmap_);
-    PrintWindow(window, dc_, 0);
+    return POINT{origin.x - outer.left, origin.y - outer.top};
   }
-  ~PrintedWindow() {
-    SelectObject(dc_, previous_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
+  static HBITMAP ScreenBitmap(HWND window) {
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const WindowDc screen(nullptr);
+    return CreateCompatibleBitmap(screen.get(), outer.right - outer.left, outer.bottom - outer.top);
   }
-  PrintedWindow(const PrintedWindow&) = delete;
-  PrintedWindow& operator=(const PrintedWindow&) = delete;
-  COLORREF ClientPixel(int x, int y) const { return GetPixel(dc_, offset_.x + x, offset_.y + y); }
-
- private:
-  POINT offset_{};
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
+  POINT offset_;
+  MemoryDc dc_{nullptr};
+  GdiObject<HBITMAP> bitmap_;
+  SelectGuard selected_;
 };
 
 }  // namespace
@@ -178,7 +183,7 @@ TEST(CaptureWindowTest, RefusedWindowsLeaveTheObjectEmpty) {
   QuadWindow shown(WS_POPUP, 120, 90, 60, 40);
   QuadWindow minimised(WS_OVERLAPPEDWINDOW, 200, 90, 160, 110);
   ShowWindow(minimised.hwnd(), SW_SHOWMINNOACTIVE);
-  testsupport::PumpUntil([&] { return IsIconic(minimised.hwnd()) != FALSE; }, 2000);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(minimised.hwnd()) != FALSE; }));
   QuadWindow hidden(WS_POPUP, 300, 90, 60, 40);
   ShowWindow(hidden.hwnd(), SW_HIDE);
   FixtureProcess fx("hung");
@@ -242,12 +247,7 @@ TEST(CaptureWindowTest, ManyCapturesLeaveNoGdiObjectBehind) {
 
 TEST(CaptureScreenTest, ReadsTheDisplayWhereAWindowShowsKnownColours) {
   QuadWindow window(WS_POPUP, 400, 300, 80, 50);
-  ASSERT_TRUE(testsupport::PumpUntil([] {
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, 440 + 5, 300 + 25);
-    ReleaseDC(nullptr, screen);
-    return c == kRight;
-  }));
+  ASSERT_TRUE(window.shown());
   auto image = NewBitmapOps::Make();
   ASSERT_TRUE(image->CaptureScreen(400, 300, 80, 50, 32));
   EXPECT_EQ(80, image->GetWidth());
@@ -294,7 +294,8 @@ TEST(CaptureScreenTest, DefaultsReachTheDisplaysEdgesAtItsDepth) {
 
 TEST(DrawToWindowTest, PaintsTheImageUnscaledAtTheClientAreasCorner) {
   QuadWindow window(WS_POPUP, 300, 200, 120, 80);
-  HDC dc = GetDC(window.hwnd());
+  const WindowDc windowDc(window.hwnd());
+  HDC dc = windowDc.get();
   struct Case {
     const char* what;
     int bitCount;
@@ -308,11 +309,10 @@ TEST(DrawToWindowTest, PaintsTheImageUnscaledAtTheClientAreasCorner) {
       // Index 250 is green in the built-in palette the section was made with.
       ASSERT_TRUE(image->LoadFromBmpBytes(testsupport::MakeBmpFile(20, 12, 8, [](int, int) { return std::uint8_t{250}; })));
     } else {
-      HBITMAP source = testsupport::MakeColourBitmap(20, 12, [](int x, int y) {
+      const GdiObject<HBITMAP> source(testsupport::MakeColourBitmap(20, 12, [](int x, int y) {
         return static_cast<std::uint32_t>((x * 12) << 16 | (y * 20) << 8 | 0x33);
-      });
-      ASSERT_TRUE(image->LoadFromBitmapHandle(source, c.bitCount));
-      DeleteObject(source);
+      }));
+      ASSERT_TRUE(image->LoadFromBitmapHandle(source.get(), c.bitCount));
     }
     EXPECT_TRUE(image->DrawToWindow(window.hwnd()));
     GdiFlush();
@@ -324,7 +324,6 @@ TEST(DrawToWindowTest, PaintsTheImageUnscaledAtTheClientAreasCorner) {
     EXPECT_EQ(window.At(20, 5), GetPixel(dc, 20, 5));
     EXPECT_EQ(window.At(5, 12), GetPixel(dc, 5, 12));
   }
-  ReleaseDC(window.hwnd(), dc);
 
   auto empty = NewBitmapOps::Make();
   EXPECT_FALSE(empty->DrawToWindow(window.hwnd()));
@@ -335,9 +334,7 @@ TEST(DrawToWindowTest, WindowZeroIsTheScreensCorner) {
   ASSERT_TRUE(image->CreateBlank(6, 6, 32));
   ASSERT_TRUE(image->SetPixelColor(2, 3, RGB(250, 120, 10)));
   EXPECT_TRUE(image->DrawToWindow(nullptr));
-  HDC screen = GetDC(nullptr);
-  EXPECT_EQ(RGB(250, 120, 10), GetPixel(screen, 2, 3));
-  EXPECT_EQ(RGB(0, 0, 0), GetPixel(screen, 1, 3));
-  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(RGB(250, 120, 10), testsupport::ScreenPixel(2, 3));
+  EXPECT_EQ(RGB(0, 0, 0), testsupport::ScreenPixel(1, 3));
   RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }

@@ -7,12 +7,15 @@
 #include <cstring>
 
 #include "bitmap/new_bitmap_ops.h"
-#include "support/bmp_reader.h"
 #include "support/bmp_writer.h"
+#include "support/clipboard.h"
 #include "support/gui_resources.h"
+#include "support/screen.h"
+#include "system/handles.h"
 #include "system/runtime.h"
 
 using namespace tarvik;
+using testsupport::ClipboardText;
 using testsupport::ColourRefOf;
 
 namespace {
@@ -20,10 +23,9 @@ namespace {
 std::uint32_t Colour(int x, int y) { return static_cast<std::uint32_t>((x * 9) << 16 | (y * 13) << 8 | 0x44); }
 
 std::unique_ptr<NewBitmapOps> Image(int width, int height) {
-  HBITMAP source = testsupport::MakeColourBitmap(width, height, Colour);
+  const GdiObject<HBITMAP> source(testsupport::MakeColourBitmap(width, height, Colour));
   auto object = NewBitmapOps::Make();
-  EXPECT_TRUE(object->LoadFromBitmapHandle(source, 32));
-  DeleteObject(source);
+  EXPECT_TRUE(object->LoadFromBitmapHandle(source.get(), 32));
   return object;
 }
 
@@ -38,55 +40,6 @@ SIZE ClipboardBitmapSize() {
   CloseClipboard();
   return size;
 }
-
-Text ClipboardText() {
-  Text text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE data = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
-    GlobalUnlock(data);
-  }
-  CloseClipboard();
-  return text;
-}
-
-// Holds the clipboard open for a window of another thread for as long as it lives.
-class ClipboardHeldElsewhere {
- public:
-  ClipboardHeldElsewhere() {
-    opened_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, Hold, this, 0, nullptr);
-    WaitForSingleObject(opened_, 5000);
-  }
-  ~ClipboardHeldElsewhere() {
-    SetEvent(release_);
-    WaitForSingleObject(thread_, 5000);
-    CloseHandle(thread_);
-    CloseHandle(opened_);
-    CloseHandle(release_);
-  }
-  ClipboardHeldElsewhere(const ClipboardHeldElsewhere&) = delete;
-  ClipboardHeldElsewhere& operator=(const ClipboardHeldElsewhere&) = delete;
-  bool held() const { return held_; }
-
- private:
-  static DWORD WINAPI Hold(void* self) {
-    auto* me = static_cast<ClipboardHeldElsewhere*>(self);
-    HWND owner = CreateWindowExA(0, "STATIC", "clipboard holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                 nullptr);
-    me->held_ = owner && OpenClipboard(owner) != FALSE;
-    SetEvent(me->opened_);
-    WaitForSingleObject(me->release_, 10000);
-    if (me->held_) CloseClipboard();
-    DestroyWindow(owner);
-    return 0;
-  }
-  HANDLE opened_ = nullptr;
-  HANDLE release_ = nullptr;
-  HANDLE thread_ = nullptr;
-  bool held_ = false;
-};
 
 }  // namespace
 
@@ -145,7 +98,7 @@ TEST(BitmapClipboardTest, AClipboardHeldOpenElsewhereIsLeftAlone) {
   auto source = Image(6, 6);
   ASSERT_TRUE(source->CopyToClipboard());
   {
-    ClipboardHeldElsewhere other;
+    testsupport::ClipboardHeldElsewhere other;
     ASSERT_TRUE(other.held());
     auto object = Image(4, 4);
     EXPECT_FALSE(object->LoadFromClipboard());
@@ -160,7 +113,7 @@ TEST(BitmapClipboardTest, AnObjectWithoutAnImageOffersOneMonochromePixel) {
   ASSERT_TRUE(SetClipboardText("before"));
   auto empty = NewBitmapOps::Make();
   EXPECT_TRUE(empty->CopyToClipboard());
-  EXPECT_EQ("", ClipboardText());
+  EXPECT_EQ("<none>", ClipboardText());
   const SIZE size = ClipboardBitmapSize();
   EXPECT_EQ(1, size.cx);
   EXPECT_EQ(1, size.cy);

@@ -8,40 +8,23 @@
 #include <string>
 
 #include "bitmap/new_bitmap_ops.h"
-#include "support/planted_names.h"
 #include "support/bmp_writer.h"
+#include "support/files.h"
 #include "support/gui_resources.h"
+#include "support/planted_names.h"
+#include "support/screen.h"
+#include "system/handles.h"
 #include "system/runtime.h"
 
 using namespace tarvik;
+using testsupport::FileExists;
 using testsupport::MakeBmpFile;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
 std::string TemporaryFilePath() { return NewBitmapOps::GetSpecialFolder(11) + "新位图操作类_载入位图.bmp"; }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-ByteSet ReadAll(const std::string& path) {
-  ByteSet bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  bytes.resize(GetFileSize(file, nullptr));
-  DWORD got = 0;
-  if (!bytes.empty()) ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  bytes.resize(got);
-  CloseHandle(file);
-  return bytes;
-}
-
-bool WriteAll(const std::string& path, const ByteSet& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return written == bytes.size();
-}
 
 // Bytes whose pixels are all one 24-bit colour, blue, green, red.
 ByteSet Solid(int width, int height, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
@@ -52,9 +35,7 @@ ByteSet Solid(int width, int height, std::uint8_t blue, std::uint8_t green, std:
 // zh_CN.UTF-8 locale on the Unix side cannot make a file with such a name.
 bool NameCanBeMade() {
   const std::string probe = NewBitmapOps::GetSpecialFolder(11) + "新位图_名称.tmp";
-  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
+  if (!WriteFileBytes(probe, ByteSet())) return false;
   DeleteFileA(probe.c_str());
   return true;
 }
@@ -86,7 +67,7 @@ TEST(TemporaryFileLoadTest, LoadsTheBytesAndLeavesNoFileBehind) {
     auto object = NewBitmapOps::Make();
     ASSERT_TRUE(object->CreateBlank(2, 2, 32));
     EXPECT_EQ(c.loaded, object->载入位图(c.bytes));
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(FileExists(path));
     if (!c.loaded) {
       EXPECT_TRUE(object->PackedDib().empty());
       continue;
@@ -111,7 +92,7 @@ TEST(TemporaryFileLoadTest, WhatStoodUnderTheNameIsReplacedNotWrittenThrough) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteFileA(path.c_str());
-    ASSERT_TRUE(WriteAll(victim, victimBytes));
+    ASSERT_TRUE(WriteFileBytes(victim, victimBytes));
     if (!c.plant(path, victim)) {
       // A system that cannot make such a link cannot have one planted either.
       DeleteFileA(victim.c_str());
@@ -121,8 +102,8 @@ TEST(TemporaryFileLoadTest, WhatStoodUnderTheNameIsReplacedNotWrittenThrough) {
     EXPECT_TRUE(object->载入位图(ours));
     EXPECT_EQ(6, object->GetWidth());
     EXPECT_EQ(RGB(50, 100, 200), object->GetPixelColor(0, 0));
-    EXPECT_FALSE(Exists(path));
-    EXPECT_EQ(victimBytes, ReadAll(victim));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(victimBytes, ReadFileBytes(victim));
     DeleteFileA(victim.c_str());
   }
 }
@@ -147,12 +128,12 @@ TEST(TemporaryFileLoadTest, ANameThatCannotBeMadeOursIsNotRead) {
 
   // A read-only bitmap someone else left: should it resist removal, it must not be what
   // is loaded in place of the bytes given.
-  ASSERT_TRUE(WriteAll(path, Solid(3, 3, 1, 2, 3)));
+  ASSERT_TRUE(WriteFileBytes(path, Solid(3, 3, 1, 2, 3)));
   ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
   const bool loaded = object->载入位图(ours);
   if (loaded) {
     EXPECT_EQ(6, object->GetWidth());
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(FileExists(path));
   } else {
     EXPECT_TRUE(object->PackedDib().empty());
   }
@@ -172,5 +153,5 @@ TEST(TemporaryFileLoadTest, ManyLoadsLeaveNoGdiObjectOrFileBehind) {
   const int before = testsupport::CountGdiObjects();
   for (int i = 0; i < 30; ++i) round();
   EXPECT_EQ(before, testsupport::CountGdiObjects());
-  EXPECT_FALSE(Exists(TemporaryFilePath()));
+  EXPECT_FALSE(FileExists(TemporaryFilePath()));
 }

@@ -3,50 +3,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/child_process.h"
+#include "support/files.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 
+using testsupport::ChildProcess;
+using testsupport::FreeTempPath;
+using testsupport::ReadFileText;
+
 namespace {
 
-struct Child {
-  PROCESS_INFORMATION pi{};
-  bool ok = false;
-  explicit Child(const std::string& commandLine) {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    std::string line = commandLine;
-    ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
-  }
-  ~Child() {
-    if (!ok) return;
-    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  DWORD WaitExit(DWORD ms) {
-    DWORD code = 12345;
-    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    return code;
-  }
-};
-
-std::string MarkerPath(const char* name) {
-  char dir[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, dir);
-  std::string path = std::string(dir) + name;
-  DeleteFileA(path.c_str());
-  return path;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The runtime probe in the given mode, writing its exit routines' marks to the file.
+std::string ProbeCommand(const std::string& mode, const std::string& marker) {
+  return "\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" " + mode + " \"" + marker + "\"";
 }
 
 HWND WaitForWindow(DWORD pid, const char* cls) {
@@ -55,25 +27,33 @@ HWND WaitForWindow(DWORD pid, const char* cls) {
   return found;
 }
 
+// The runtime probe that ends when its windows close, once its main window is up.
+struct ClosingProbe {
+  explicit ClosingProbe(const char* markerName)
+      : marker(FreeTempPath(markerName)),
+        process(ProbeCommand("exit", marker)),
+        main(WaitForWindow(process.pid(), "TarvikWindow")) {}
+  const std::string marker;
+  ChildProcess process;
+  const HWND main;
+};
+
 }  // namespace
 
 TEST(ProgramExit, ClosingTheLastWindowRunsExitRoutinesOnceAndExitsWithZero) {
-  const std::string marker = MarkerPath("tarvik_exit_marker.txt");
-  Child tarvik("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" exit \"" + marker + "\"");
-  ASSERT_TRUE(tarvik.ok);
-  HWND main = WaitForWindow(tarvik.pi.dwProcessId, "TarvikWindow");
-  ASSERT_NE(nullptr, main);
+  ClosingProbe probe("tarvik_exit_marker.txt");
+  ASSERT_TRUE(probe.process.started());
+  ASSERT_NE(nullptr, probe.main);
   // Esc, as the loop sees a key press in the window.
-  PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0u, tarvik.WaitExit(15000));
-  EXPECT_EQ("exit\n", ReadAll(marker));
+  PostMessageA(probe.main, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0u, probe.process.ExitCodeWithin(15000));
+  EXPECT_EQ("exit\n", ReadFileText(probe.marker));
 }
 
 TEST(ProgramExit, AnOpenProcessManagerKeepsTheProgramRunningAfterTheMainWindowCloses) {
-  const std::string marker = MarkerPath("tarvik_exit_marker2.txt");
-  Child tarvik("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" exit \"" + marker + "\"");
-  ASSERT_TRUE(tarvik.ok);
-  HWND main = WaitForWindow(tarvik.pi.dwProcessId, "TarvikWindow");
+  ClosingProbe probe("tarvik_exit_marker2.txt");
+  ASSERT_TRUE(probe.process.started());
+  HWND main = probe.main;
   ASSERT_NE(nullptr, main);
   HWND label = nullptr;
   for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -88,21 +68,21 @@ TEST(ProgramExit, AnOpenProcessManagerKeepsTheProgramRunningAfterTheMainWindowCl
   }, 15000));
   PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(main); }, 5000));
-  EXPECT_EQ(12345u, tarvik.WaitExit(500)) << "still running while the process manager is open";
-  EXPECT_EQ("", ReadAll(marker));
+  EXPECT_EQ(STILL_ACTIVE, probe.process.ExitCodeWithin(500)) << "still running while the process manager is open";
+  EXPECT_EQ("", ReadFileText(probe.marker));
   PostMessageA(manager, WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, tarvik.WaitExit(15000));
-  EXPECT_EQ("exit\n", ReadAll(marker)) << "the exit routines ran once";
+  EXPECT_EQ(0u, probe.process.ExitCodeWithin(15000));
+  EXPECT_EQ("exit\n", ReadFileText(probe.marker)) << "the exit routines ran once";
 }
 
 TEST(ProgramExit, TheRealProgramEndsWithZeroWhenItsWindowCloses) {
-  Child tarvik("\"" + testsupport::ProgramFolder() + "Tarvik.exe\"");
-  ASSERT_TRUE(tarvik.ok);
-  HWND main = WaitForWindow(tarvik.pi.dwProcessId, "TarvikWindow");
+  ChildProcess tarvik("\"" + testsupport::ProgramFolder() + "Tarvik.exe\"");
+  ASSERT_TRUE(tarvik.started());
+  HWND main = WaitForWindow(tarvik.pid(), "TarvikWindow");
   ASSERT_NE(nullptr, main);
   EXPECT_EQ("Tarvik （Ombrelo） 1.0.0", testsupport::TextOf(main));
   PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, tarvik.WaitExit(15000));
+  EXPECT_EQ(0u, tarvik.ExitCodeWithin(15000));
 }
 
 TEST(ProgramExit, FatalErrorShowsItsBoxAndEndsWithMinusOneWithoutExitRoutines) {
@@ -119,20 +99,18 @@ TEST(ProgramExit, FatalErrorShowsItsBoxAndEndsWithMinusOneWithoutExitRoutines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    const std::string marker = MarkerPath("tarvik_fatal_marker.txt");
-    Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" " + c.mode + " \"" + marker + "\"");
-    ASSERT_TRUE(probe.ok);
-    HWND box = WaitForWindow(probe.pi.dwProcessId, nullptr);
-    ASSERT_NE(nullptr, box) << "exit code " << probe.WaitExit(0);
+    const std::string marker = FreeTempPath("tarvik_fatal_marker.txt");
+    ChildProcess probe(ProbeCommand(c.mode, marker));
+    ASSERT_TRUE(probe.started());
+    HWND box = WaitForWindow(probe.pid(), nullptr);
+    ASSERT_NE(nullptr, box) << "exit code " << probe.ExitCodeWithin(0);
     EXPECT_EQ("错误", testsupport::TextOf(box));
     EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
-    std::string text;
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-      if (testsupport::ClassOf(child) == "Static") text += testsupport::TextOf(child);
+    const std::string text = testsupport::MessageBoxText(box);
     EXPECT_NE(std::string::npos, text.find(c.text)) << text;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(static_cast<DWORD>(-1), probe.WaitExit(15000));
-    EXPECT_EQ("", ReadAll(marker));
+    EXPECT_EQ(static_cast<DWORD>(-1), probe.ExitCodeWithin(15000));
+    EXPECT_EQ("", ReadFileText(marker));
   }
 }
 
@@ -140,9 +118,8 @@ TEST(ProgramExit, AllocationsMadeToGoWithoutFailAndTheProgramGoesOn) {
   // The picture box tries a picture's memory and does without it; the nothrow form of
   // new gives nothing. Neither is the fatal error box.
   for (const char* mode : {"picture", "nothrow"}) {
-    const std::string marker = MarkerPath("tarvik_fallback_marker.txt");
-    Child probe("\"" + testsupport::ProgramFolder() + "runtime_probe.exe\" " + mode + " \"" + marker + "\"");
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(4u, probe.WaitExit(15000)) << mode;
+    ChildProcess probe(ProbeCommand(mode, FreeTempPath("tarvik_fallback_marker.txt")));
+    ASSERT_TRUE(probe.started());
+    EXPECT_EQ(4u, probe.ExitCodeWithin(15000)) << mode;
   }
 }

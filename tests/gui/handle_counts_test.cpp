@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "support/handle_counts.h"
+#include "system/handles.h"
 
+using namespace tarvik;
 using testsupport::CurrentHandleCounts;
 using testsupport::HandleCounts;
 
@@ -16,9 +18,9 @@ HWND MakeStatic(DWORD style, HWND parent) {
                          GetModuleHandleA(nullptr), nullptr);
 }
 
-HICON MakeIcon() {
+UniqueIcon MakeIcon() {
   const std::vector<BYTE> andMask(32, 0xFF), xorMask(32, 0);
-  return CreateIcon(GetModuleHandleA(nullptr), 16, 16, 1, 1, andMask.data(), xorMask.data());
+  return UniqueIcon(CreateIcon(GetModuleHandleA(nullptr), 16, 16, 1, 1, andMask.data(), xorMask.data()));
 }
 
 }  // namespace
@@ -28,13 +30,13 @@ TEST(HandleCounts, SeeOneMoreObjectOfEachKindAndLoseItAgain) {
   // and a top-level window may bring companions of the system's; a child window and a
   // menu bring none.
   HWND host = MakeStatic(WS_POPUP, nullptr);
-  DestroyIcon(MakeIcon());
+  MakeIcon();
   DestroyWindow(MakeStatic(WS_CHILD, host));
   ASSERT_TRUE(host);
 
   const HandleCounts before = CurrentHandleCounts();
-  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-  HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+  GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
+  GdiObject<HBITMAP> bitmap(CreateBitmap(4, 4, 1, 32, nullptr));
   const HandleCounts gdi = CurrentHandleCounts();
   EXPECT_EQ(before.gdi + 2, gdi.gdi);
   EXPECT_EQ(before.user, gdi.user);
@@ -42,22 +44,22 @@ TEST(HandleCounts, SeeOneMoreObjectOfEachKindAndLoseItAgain) {
 
   HMENU menu = CreatePopupMenu();
   HWND child = MakeStatic(WS_CHILD, host);
-  HICON icon = MakeIcon();
+  UniqueIcon icon = MakeIcon();
   ASSERT_TRUE(menu && child && icon);
   const HandleCounts user = CurrentHandleCounts();
   EXPECT_EQ(gdi.user + 3, user.user);
   EXPECT_EQ(gdi.kernel, user.kernel);
 
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   const HandleCounts kernel = CurrentHandleCounts();
   EXPECT_EQ(user.kernel + 1, kernel.kernel);
 
-  DeleteObject(brush);
-  DeleteObject(bitmap);
+  brush.reset();
+  bitmap.reset();
   DestroyMenu(menu);
   DestroyWindow(child);
-  DestroyIcon(icon);
-  CloseHandle(event);
+  icon.reset();
+  event.reset();
   const HandleCounts after = CurrentHandleCounts();
   EXPECT_EQ(before.gdi, after.gdi);
   EXPECT_EQ(before.user, after.user);

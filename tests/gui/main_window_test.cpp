@@ -8,29 +8,19 @@
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
-#include "inspector/startup.h"
-#include "program_handlers.h"
 #include "support/gui_driver.h"
+#include "support/main_window_session.h"
 
 using namespace tarvik;
-using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
 namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    int n = 0;
-    const HandlerBinding* h = ProgramHandlers(n);
-    RuntimeStartup(h, n);
-    InitializeGlobals();
-    ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
-    main_ = WindowHandle(WindowId::Main);
-    PumpFor(50);
-  }
-  void TearDown() override { UnloadWindow(WindowId::Main); }
-  HWND main_ = nullptr;
+  void SetUp() override { ASSERT_TRUE(session_.opened()); }
+  testsupport::MainWindowSession session_;
+  HWND main_ = session_.window();
 };
 
 struct ExpectedControl {
@@ -97,7 +87,9 @@ TEST_F(MainWindowTest, EveryControlStandsInStoredStackingOrder) {
     EXPECT_EQ(e.width, rc.right - rc.left);
     EXPECT_EQ(e.height, rc.bottom - rc.top);
     EXPECT_TRUE(IsWindowVisible(h));
-    if (e.text) EXPECT_EQ(e.text, testsupport::TextOf(h));
+    if (e.text) {
+      EXPECT_EQ(e.text, testsupport::TextOf(h));
+    }
   }
 }
 
@@ -164,24 +156,19 @@ std::vector<std::string> g_menu;
 bool g_menuClosedBeforeHandler = false;
 int g_hideCalls = 0;
 
-HWND VisibleMenuWindow() {
-  HWND m = FindWindowA("#32768", nullptr);
-  return (m && IsWindowVisible(m)) ? m : nullptr;
-}
-
 }  // namespace
 
 TEST_F(MainWindowTest, HandleMenuPopsUpWithItsTreeAndRunsTheChoiceAfterClosing) {
   static const HandlerBinding recorder[] = {{"OnHandleMenuHideWindow", [](const EventArgs&) {
                                                ++g_hideCalls;
-                                               g_menuClosedBeforeHandler = VisibleMenuWindow() == nullptr;
+                                               g_menuClosedBeforeHandler = testsupport::OwnPopupMenu() == nullptr;
                                              }}};
   RuntimeStartup(recorder, 1);
   const POINT at = testsupport::CentreOf(ControlHandle(mainwin::WindowList));
   SetCursorPos(at.x, at.y);
   // While the menu tracks, a timer reads it and then picks its first item.
   SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) WINAPI {
-    HWND m = VisibleMenuWindow();
+    HWND m = testsupport::OwnPopupMenu();
     if (!m) return;
     KillTimer(nullptr, id);
     HMENU menu = reinterpret_cast<HMENU>(SendMessageA(m, MN_GETHMENU, 0, 0));

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "inspector/main_window.h"
-#include "inspector/startup.h"
-#include "program_handlers.h"
-#include "support/gui_driver.h"
+#include "support/bmp_writer.h"
 #include "support/gui_resources.h"
+#include "support/icons.h"
+#include "support/main_window_session.h"
 #include "support/painted_pixels.h"
 #include "system/handles.h"
 
@@ -19,37 +19,17 @@ using Painted = testsupport::PaintedPixels;
 
 namespace {
 
-// A 32-bit BMP file of one colour.
-ByteSet SolidBmp(int w, int h, std::uint32_t bgr) {
-  const std::uint32_t pixels = static_cast<std::uint32_t>(w * h * 4);
-  ByteSet b(54 + pixels);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1;
-  b[28] = 32;
-  put32(34, pixels);
-  for (std::uint32_t i = 0; i < pixels; i += 4) put32(54 + i, bgr | 0xFF000000u);
-  return b;
+// A 32-bit BMP file of one colour, opaque.
+ByteSet SolidBmp(int w, int h, std::uint32_t rgb) {
+  return testsupport::MakeBmpFile(w, h, 32, [rgb](int x, int) {
+    return static_cast<std::uint8_t>(x % 4 == 3 ? 0xFF : rgb >> (8 * (x % 4)));
+  });
 }
 
 class PictureBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    int n = 0;
-    const HandlerBinding* handlers = ProgramHandlers(n);
-    RuntimeStartup(handlers, n);
-    InitializeGlobals();
-    ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
-  }
-  void TearDown() override { UnloadWindow(WindowId::Main); }
+  void SetUp() override { ASSERT_TRUE(session_.opened()); }
+  testsupport::MainWindowSession session_;
 };
 
 const COLORREF kWhite = RGB(255, 255, 255);
@@ -133,13 +113,11 @@ TEST_F(PictureBoxTest, MousePointerShowsOverTheControl) {
   const auto withPointer = hover();
   EXPECT_TRUE(withPointer.first) << "the created handler gives the probe its cursor";
   EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), withPointer.second);
-  ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(withPointer.second, &info));
-  EXPECT_FALSE(info.fIcon);
-  EXPECT_EQ(16u, info.xHotspot);
-  EXPECT_EQ(16u, info.yHotspot);
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
+  const testsupport::IconFacts facts(withPointer.second);
+  ASSERT_TRUE(facts.read());
+  EXPECT_FALSE(facts.info().fIcon);
+  EXPECT_EQ(16u, facts.info().xHotspot);
+  EXPECT_EQ(16u, facts.info().yHotspot);
   SetControlMousePointer(mainwin::Detector, ByteSet());
   EXPECT_FALSE(hover().first) << "no pointer of its own: the class cursor shows";
 }

@@ -9,15 +9,17 @@
 #include "inspector/main_window.h"
 #include "inspector/probe.h"
 #include "inspector/startup.h"
-#include "program_handlers.h"
 #include "support/fixture_client.h"
-#include "support/gui_resources.h"
 #include "support/gui_driver.h"
+#include "support/gui_resources.h"
+#include "support/main_window_session.h"
+#include "support/screen.h"
 #include "system/handles.h"
 
 using namespace tarvik;
-using testsupport::PumpFor;
+using testsupport::HandleText;
 using testsupport::PumpUntil;
+using testsupport::ScreenPixel;
 
 namespace {
 
@@ -30,9 +32,10 @@ std::vector<COLORREF> Grab(const RECT& r) {
   return px;
 }
 
-COLORREF ScreenPixel(int x, int y) {
-  WindowDc screen(nullptr);
-  return GetPixel(screen.get(), x, y);
+bool CursorAt(POINT at) {
+  POINT pt{};
+  GetCursorPos(&pt);
+  return pt.x == at.x && pt.y == at.y;
 }
 
 // Moves the mouse with real input and waits until the cursor has stayed there for a
@@ -42,9 +45,7 @@ void RestCursorAt(POINT at) {
   testsupport::MoveMouseTo(at.x, at.y);
   DWORD since = GetTickCount();
   ASSERT_TRUE(PumpUntil([&] {
-    POINT pt{};
-    GetCursorPos(&pt);
-    if (pt.x != at.x || pt.y != at.y) since = GetTickCount();
+    if (!CursorAt(at)) since = GetTickCount();
     return GetTickCount() - since >= 300;
   }));
 }
@@ -56,8 +57,6 @@ RECT OnTop(HWND window) {
   GetWindowRect(window, &rc);
   return rc;
 }
-
-Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
 
 // The fixture's "single" window: 200 x 120 at (100, 100), painted (0, 128, 255).
 constexpr COLORREF kSingleColour = RGB(0, 128, 255);
@@ -93,12 +92,21 @@ class PaintedAndHeld {
   bool held_ = false;
 };
 
+// The fixture's "single" window, painted and held still, and the screen around it as
+// it was before anything was drawn.
+const RECT kAroundSingle{90, 90, 310, 230};
+struct StillSingleWindow {
+  testsupport::FixtureProcess fx{"single"};
+  HWND top = fx.window("top");
+  PaintedAndHeld still{top};
+  std::vector<COLORREF> before = Grab(kAroundSingle);
+  bool ready() const { return fx.ready() && still.ready(); }
+};
+
 class ProbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    int n = 0;
-    const HandlerBinding* handlers = ProgramHandlers(n);
-    RuntimeStartup(handlers, n);
+    testsupport::StartProgramRuntime();
     InitializeGlobals();
   }
   void TearDown() override {
@@ -110,41 +118,31 @@ class ProbeTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ProbeTest, FrameDrawnTwiceRestoresTheScreen) {
-  testsupport::FixtureProcess fx("single");
-  ASSERT_TRUE(fx.ready());
-  HWND top = fx.window("top");
-  PaintedAndHeld still(top);
-  ASSERT_TRUE(still.ready());
-  const RECT area{90, 90, 310, 230};
-  const std::vector<COLORREF> before = Grab(area);
-  DrawWindowFrame(top, 5, {}, false);
+  const StillSingleWindow w;
+  ASSERT_TRUE(w.ready());
+  DrawWindowFrame(w.top, 5, {}, false);
   // The outline lies on the window's edge; its interior is untouched.
   const COLORREF edge = ScreenPixel(101, 150);
   EXPECT_NE(kSingleColour, edge);
   EXPECT_EQ(kSingleColour, ScreenPixel(200, 160));
   // Not-XOR of pure red over (0, 128, 255): NOT(FF0000 ^ FF8000 in BGR) ...
   EXPECT_EQ(kSingleColour ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
-  DrawWindowFrame(top, 5, {}, false);
-  EXPECT_EQ(before, Grab(area));
+  DrawWindowFrame(w.top, 5, {}, false);
+  EXPECT_EQ(w.before, Grab(kAroundSingle));
 }
 
 TEST_F(ProbeTest, FrameDefaultsAndBlinkLeaveTheScreenAsItWas) {
-  testsupport::FixtureProcess fx("single");
-  ASSERT_TRUE(fx.ready());
-  HWND top = fx.window("top");
-  PaintedAndHeld still(top);
-  ASSERT_TRUE(still.ready());
-  const RECT area{90, 90, 310, 230};
-  const std::vector<COLORREF> before = Grab(area);
+  const StillSingleWindow w;
+  ASSERT_TRUE(w.ready());
   // Width 0 is 3 pixels, colour 0 is red: the fourth pixel in from the edge is clean.
-  DrawWindowFrame(top, 0, 0, false);
+  DrawWindowFrame(w.top, 0, 0, false);
   EXPECT_NE(kSingleColour, ScreenPixel(100, 150));
   EXPECT_EQ(kSingleColour, ScreenPixel(103, 150));
-  DrawWindowFrame(top, 0, 0, false);
+  DrawWindowFrame(w.top, 0, 0, false);
   const DWORD start = GetTickCount();
-  DrawWindowFrame(top, 5, {}, true);
+  DrawWindowFrame(w.top, 5, {}, true);
   EXPECT_GE(GetTickCount() - start, 90u);
-  EXPECT_EQ(before, Grab(area));
+  EXPECT_EQ(w.before, Grab(kAroundSingle));
 }
 
 TEST_F(ProbeTest, WaitPumpingMessagesWaitsItsTimeAndProcessesMessages) {
@@ -169,8 +167,10 @@ TEST_F(ProbeTest, WaitPumpingMessagesWaitsItsTimeAndProcessesMessages) {
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, c.atLeast) << c.amount;
     EXPECT_LE(took, c.atMost) << c.amount;
-    if (c.amount > 0) EXPECT_EQ(seen + 1, s_seen) << "messages run during the wait";
-    PumpFor(1);
+    if (c.amount > 0) {
+      EXPECT_EQ(seen + 1, s_seen) << "messages run during the wait";
+    }
+    testsupport::PumpOnce();  // what a wait of no time left queued
   }
   DestroyWindow(sink);
 }
@@ -183,20 +183,19 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   HWND main = WindowHandle(WindowId::Main);
   // Keep the fixture's window clear of ours.
   SetWindowPos(target, HWND_TOPMOST, 20, 20, 200, 120, SWP_NOACTIVATE);
-  SetForegroundWindow(main);
-  PumpFor(100);
+  ASSERT_TRUE(testsupport::BringToFront(main));
   HWND probe = ControlHandle(mainwin::Detector);
   const POINT start = testsupport::CentreOf(probe);
   testsupport::MoveMouseTo(start.x, start.y);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntil([&] { return CursorAt(start) && WindowFromPoint(start) == probe; }));
   testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
   ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
   EXPECT_EQ(probe, GetCapture());
   // The first ticks find the probe itself.
-  ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == ToText(static_cast<int>(reinterpret_cast<INT_PTR>(probe))); }));
+  ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == HandleText(probe); }));
   // Over the other program's window: the box follows, the list shows it.
   testsupport::MoveMouseTo(120, 80);
-  const Text targetText = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(target)));
+  const Text targetText = HandleText(target);
   ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == targetText; }));
   EXPECT_EQ(targetText, ListViewGetItemText(mainwin::WindowList, 0, 1));
   EXPECT_EQ("FixtureTop", ListViewGetItemText(mainwin::WindowList, 0, 3));
@@ -205,7 +204,7 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_NE(kSingleColour, ScreenPixel(21, 60));
   // Resting on the same window changes nothing: the list is not refilled.
   ListViewSetItemText(mainwin::WindowList, 0, 2, "marker");
-  PumpFor(100);
+  EXPECT_FALSE(PumpUntil([] { return ListViewGetItemText(mainwin::WindowList, 0, 2) != "marker"; }, 100));
   EXPECT_EQ("marker", ListViewGetItemText(mainwin::WindowList, 0, 2));
   testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
   ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 0; }));

@@ -6,23 +6,27 @@
 #include <set>
 #include <string>
 
-#include "gui/process_test_support.h"
+#include "support/process_test_support.h"
 #include "processes/module_list.h"
 #include "processes/process_actions.h"
 #include "processes/process_list.h"
 #include "processes/thread_list.h"
+#include "support/clipboard.h"
 #include "support/fixture_client.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using namespace proctest;
+using testsupport::ClipboardText;
 using testsupport::FixtureProcess;
+using testsupport::PumpUntil;
 
 namespace {
 
 class ProcessListsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartRuntime();
+    testsupport::StartProgramRuntime();
     ASSERT_TRUE(LoadWindow(WindowId::ProcessManager, {}, false));
   }
   void TearDown() override {
@@ -121,7 +125,7 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
   using namespace ThreadListRow;
   FixtureProcess fx("proc_threads", {"3"});
   ASSERT_TRUE(fx.ready());
-  ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(fx.pid()) == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return ThreadCountNow(fx.pid()) == 5; }));
   Select(fx.pid());
   HWND manager = WindowHandle(WindowId::ProcessManager);
   const Ctl& list = procwin::ThreadList;
@@ -160,23 +164,21 @@ TEST_F(ProcessListsTest, ThreadListSuspendResumeAndTerminate) {
         EXPECT_EQ("线程正在运行", ListViewGetItemText(list, row1, kState));
 
         // A thread that ended after the listing was made.
-        HANDLE third = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, worker3);
-        TerminateThread(third, 5);
-        WaitForSingleObject(third, 5000);
-        CloseHandle(third);
+        const UniqueHandle third(OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, worker3));
+        TerminateThread(third.get(), 5);
+        WaitForSingleObject(third.get(), 5000);
         const int row3 = RowWith(list, kThreadId, Decimal(worker3));
         ListViewSelectRow(list, row3);
         OnThreadMenuSuspendThread(EventArgs());
         EXPECT_EQ("线程已失效", ListViewGetItemText(list, row3, kState));
 
-        HANDLE second = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, worker2);
+        const UniqueHandle second(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, worker2));
         ListViewSelectRow(list, RowWith(list, kThreadId, Decimal(worker2)));
         OnThreadMenuTerminateThread(EventArgs());
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, 5000));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.get(), 5000));
         DWORD code = 0;
-        GetExitCodeThread(second, &code);
+        GetExitCodeThread(second.get(), &code);
         EXPECT_EQ(0xFFFFFFFFu, code);
-        CloseHandle(second);
         // Rebuilt: the two ended threads are gone, rows count from 1 again, nothing selected.
         ASSERT_EQ(3, ListViewItemCount(list));
         EXPECT_EQ(-1, ListViewSelectedIndex(list));
@@ -225,7 +227,7 @@ TEST_F(ProcessListsTest, ThreadActionsWithoutSelectionChangeNothing) {
   using namespace ThreadListRow;
   FixtureProcess fx("proc_threads", {"1"});
   ASSERT_TRUE(fx.ready());
-  ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(fx.pid()) == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return ThreadCountNow(fx.pid()) == 3; }));
   Select(fx.pid());
   const Ctl& list = procwin::ThreadList;
   WhileModal modal(

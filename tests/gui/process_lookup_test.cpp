@@ -22,11 +22,11 @@
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
+using testsupport::HandleText;
 using testsupport::MainWindowSession;
+using testsupport::PumpUntil;
 
 namespace {
-
-std::string Decimal(HWND w) { return ToText(FromHwnd(w)); }
 
 // Every text the handle box held when its content-changed event ran, in order.
 std::vector<std::string> g_handleWrites;
@@ -101,9 +101,6 @@ void TypeName(const std::string& name) {
 class ProcessLookup : public testing::Test {
  protected:
   void SetUp() override {
-    MSG stale;
-    while (PeekMessageA(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
     ASSERT_TRUE(session_.opened());
     static const HandlerBinding recorder[] = {{"OnHandleEditChanged", RecordHandleWrite}};
     RuntimeStartup(recorder, 1);
@@ -125,21 +122,21 @@ class ProcessLookup : public testing::Test {
 TEST_F(ProcessLookup, EachKeystrokeLooksUpOnceAndWritesTheHandleBoxTwice) {
   FixtureProcess fx("lookup");
   ASSERT_TRUE(fx.ready());
-  SetForegroundWindow(session_.window());
+  ASSERT_TRUE(testsupport::BringToFront(session_.window()));
   // A press on the hint hides it and gives the name box the focus.
-  testsupport::ClickAt(testsupport::CentreOf(ControlHandle(mainwin::ProcessNameHint)).x,
-                       testsupport::CentreOf(ControlHandle(mainwin::ProcessNameHint)).y);
-  ASSERT_TRUE(MainWindowSession::PumpUntil([] { return GetFocus() == ControlHandle(mainwin::ProcessNameEdit); }));
+  testsupport::ClickAt(testsupport::CentreOf(ControlHandle(mainwin::ProcessNameHint)));
+  ASSERT_TRUE(PumpUntil([] { return GetFocus() == ControlHandle(mainwin::ProcessNameEdit); }));
   TypeName("fixture.exe");
-  ASSERT_TRUE(MainWindowSession::PumpUntil([] { return GetControlText(mainwin::ProcessNameEdit) == "fixture.exe"; }));
-  MainWindowSession::PumpUntil([] { return false; }, 50);
   // Every prefix names no process; the whole name finds the first visible window in Z
   // order, which has no title, above one that has, and below a hidden one.
   std::vector<std::string> expected;
   for (int i = 0; i < 10; ++i) expected.insert(expected.end(), {"", "-1"});
-  expected.insert(expected.end(), {"", Decimal(fx.window("untitled"))});
+  expected.insert(expected.end(), {"", HandleText(fx.window("untitled"))});
+  ASSERT_TRUE(PumpUntil([] { return GetControlText(mainwin::ProcessNameEdit) == "fixture.exe"; }));
+  // Each keystroke's lookup has ended when its character shows; none writes later.
+  EXPECT_FALSE(PumpUntil([&] { return g_handleWrites.size() > expected.size(); }, 50));
   EXPECT_EQ(expected, g_handleWrites);
-  EXPECT_EQ(Decimal(fx.window("untitled")), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_EQ(HandleText(fx.window("untitled")), session_.cell(0, WindowListRow::kHandle));
   EXPECT_EQ("FixtureLookupA", session_.cell(0, WindowListRow::kClassName));
   EXPECT_FALSE(IsControlVisible(mainwin::HandleHint));
 }
@@ -147,7 +144,7 @@ TEST_F(ProcessLookup, EachKeystrokeLooksUpOnceAndWritesTheHandleBoxTwice) {
 TEST_F(ProcessLookup, NamesMatchWithoutRegardToTheCaseOfAsciiLettersOnly) {
   FixtureProcess fx("lookup");
   ASSERT_TRUE(fx.ready());
-  const std::string found = Decimal(fx.window("untitled"));
+  const std::string found = HandleText(fx.window("untitled"));
   const struct {
     const char* name;
     std::string handleBox;
@@ -218,7 +215,7 @@ TEST_F(ProcessLookup, TheSearchWaitsForAWindowWithoutFreezingOrBusyingTheProgram
   const DWORD foundAt = GetTickCount();
   ASSERT_TRUE(Later::Done()) << "the lookup ended before its window was shown";
   EXPECT_EQ((std::vector<std::string>{"", ""}), seenMeanwhile) << "the box stays empty while the search runs";
-  EXPECT_EQ(Decimal(hidden), HandleBox());
+  EXPECT_EQ(HandleText(hidden), HandleBox());
   EXPECT_LT(foundAt - shownAt, 1000u) << "found soon after it was shown";
   EXPECT_GE(foundAt - start, 1300u);
   // One second of waiting: a search that spins would use all of it.
@@ -283,7 +280,7 @@ TEST_F(ProcessLookup, OnlyTheFirstProcessOfTheNameIsSearched) {
   Later::Start();
   Lookup("fixture.exe");
   EXPECT_EQ("", meanwhile) << "the second process's visible window is not taken";
-  EXPECT_EQ(Decimal(firstFx.window("hidden")), HandleBox());
+  EXPECT_EQ(HandleText(firstFx.window("hidden")), HandleBox());
 }
 
 TEST_F(ProcessLookup, TheWindowSearchTakesTitleOrClassPartsAndATimeOut) {

@@ -5,21 +5,29 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "gui/process_test_support.h"
+#include "support/process_test_support.h"
 #include "inspector/main_window.h"
 #include "processes/process_actions.h"
 #include "processes/process_list.h"
+#include "support/clipboard.h"
+#include "support/files.h"
 #include "support/fixture_client.h"
+#include "support/gui_driver.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using namespace proctest;
 using namespace tarvik::ProcessListRow;
+using testsupport::ClipboardText;
 using testsupport::FixtureProcess;
+using testsupport::HandleText;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -27,7 +35,7 @@ const Ctl& List() { return procwin::ProcessList; }
 
 class ProcessManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartRuntime(); }
+  void SetUp() override { testsupport::StartProgramRuntime(); }
   void TearDown() override {
     CloseAllWindows();
     ShellOpenAddress = savedOpen_;
@@ -50,38 +58,27 @@ Text Upper(Text s) {
 // A copy of a program of ours under another name, started as its own process.
 class CopiedProgram {
  public:
-  CopiedProgram(const Text& source, const Text& folder, const Text& name, const Text& args) {
-    CreateDirectoryA(folder.c_str(), nullptr);
-    path_ = folder + "\\" + name;
-    CopyFileA((testsupport::ProgramFolder() + source).c_str(), path_.c_str(), FALSE);
-    Text line = "\"" + path_ + "\" " + args;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
-      WaitForInputIdle(pi_.hProcess, 10000);
+  CopiedProgram(const Text& source, const Text& folder, const Text& name)
+      : path_(Copy(source, folder, name)), child_("\"" + path_ + "\"") {
+    if (child_.started()) WaitForInputIdle(child_.process(), 10000);
   }
   ~CopiedProgram() {
-    if (pi_.hProcess) {
-      TerminateProcess(pi_.hProcess, 0);
-      WaitForSingleObject(pi_.hProcess, 5000);
-      CloseHandle(pi_.hProcess);
-      CloseHandle(pi_.hThread);
-    }
+    child_.End(0);
     DeleteFileA(path_.c_str());
   }
-  DWORD pid() const { return pi_.dwProcessId; }
+  DWORD pid() const { return child_.pid(); }
   const Text& path() const { return path_; }
 
  private:
+  static Text Copy(const Text& source, const Text& folder, const Text& name) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const Text path = folder + "\\" + name;
+    CopyFileA((testsupport::ProgramFolder() + source).c_str(), path.c_str(), FALSE);
+    return path;
+  }
   Text path_;
-  PROCESS_INFORMATION pi_{};
+  testsupport::ChildProcess child_;
 };
-
-Text TempFolder(const char* leaf) {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  return Text(temp) + leaf;
-}
 
 }  // namespace
 
@@ -91,7 +88,7 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
   FixtureProcess hidden("proc_hidden");
   FixtureProcess messageOnly("proc_message_only");
   ASSERT_TRUE(owned.ready() && hidden.ready() && messageOnly.ready());
-  ASSERT_TRUE(WaitFor([&] { return ThreadCountNow(owned.pid()) == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return ThreadCountNow(owned.pid()) == 3; }));
   Open();
 
   const int rows = ListViewItemCount(List());
@@ -101,7 +98,7 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
     const Text id = ListViewGetItemText(List(), r, kProcessId);
     EXPECT_NE("0", id) << "the idle process is never listed";
     // Every row's window is the one the lookup of a single process finds.
-    EXPECT_EQ(Decimal(FindProcessRootWindow(TextToInt(id))), ListViewGetItemText(List(), r, kWindowHandle)) << id;
+    EXPECT_EQ(HandleText(FindProcessRootWindow(TextToInt(id))), ListViewGetItemText(List(), r, kWindowHandle)) << id;
   }
 
   const int row = RowOf(owned.pid());
@@ -111,7 +108,7 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
   EXPECT_EQ(Decimal(GetCurrentProcessId()), cells[kParentProcessId]);
   // The first window in Z order is owned; the row shows the root of its owner chain,
   // made by another thread than the owned windows.
-  EXPECT_EQ(Decimal(owned.window("root")), cells[kWindowHandle]);
+  EXPECT_EQ(HandleText(owned.window("root")), cells[kWindowHandle]);
   EXPECT_EQ(owned.value("root_thread"), cells[kThreadId]);
   EXPECT_NE(owned.value("main_thread"), cells[kThreadId]);
   EXPECT_EQ(longTitle.substr(0, 254), cells[kWindowTitle]);
@@ -126,13 +123,13 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
   const int hiddenRow = RowOf(hidden.pid());
   ASSERT_GE(hiddenRow, 0);
   const Text hiddenWindow = ListViewGetItemText(List(), hiddenRow, kWindowHandle);
-  EXPECT_TRUE(hiddenWindow == Decimal(hidden.window("first")) || hiddenWindow == Decimal(hidden.window("second")));
+  EXPECT_TRUE(hiddenWindow == HandleText(hidden.window("first")) || hiddenWindow == HandleText(hidden.window("second")));
   EXPECT_EQ(-1, RowOf(messageOnly.pid()));
 
   // The test program's own row: its window is the process manager, its file has our
   // version resource.
   const auto own = Row(List(), RowOf(GetCurrentProcessId()), kColumnCount);
-  EXPECT_EQ(Decimal(WindowHandle(WindowId::ProcessManager)), own[kWindowHandle]);
+  EXPECT_EQ(HandleText(WindowHandle(WindowId::ProcessManager)), own[kWindowHandle]);
   EXPECT_EQ(" Quelbor 1.0.0", own[kWindowTitle]);
   EXPECT_EQ("Tarvik", own[kProductName]);
   EXPECT_EQ("Tarvik window and process inspector", own[kFileDescription]);
@@ -149,11 +146,11 @@ TEST_F(ProcessManagerTest, ListsProcessesWithTopLevelWindowsAndTheirRootWindow) 
 TEST_F(ProcessManagerTest, SessionManagerNameGetsTheFixedPath) {
   // Tarvik.exe has a version resource; under the name smss.exe its row must take the
   // version texts from the fixed path instead, which has none here.
-  CopiedProgram exact("Tarvik.exe", TempFolder("tarvik-procs-a"), "smss.exe", "");
-  CopiedProgram otherCase("Tarvik.exe", TempFolder("tarvik-procs-b"), "SMSS.exe", "");
+  CopiedProgram exact("Tarvik.exe", testsupport::TempPath("tarvik-procs-a"), "smss.exe");
+  CopiedProgram otherCase("Tarvik.exe", testsupport::TempPath("tarvik-procs-b"), "SMSS.exe");
   ASSERT_NE(0u, exact.pid());
   ASSERT_NE(0u, otherCase.pid());
-  ASSERT_TRUE(WaitFor([&] { return FindProcessRootWindow(exact.pid()) && FindProcessRootWindow(otherCase.pid()); }));
+  ASSERT_TRUE(PumpUntil([&] { return FindProcessRootWindow(exact.pid()) && FindProcessRootWindow(otherCase.pid()); }));
   Open();
   const auto fixed = Row(List(), RowOf(exact.pid()), kColumnCount);
   EXPECT_EQ("smss.exe", fixed[kProcessName]);
@@ -183,7 +180,7 @@ TEST_F(ProcessManagerTest, OpensFromTheMainWindowAndOnlyOnce) {
   clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, clicks, sizeof(INPUT));
-  ASSERT_TRUE(WaitFor([] { return IsWindowOpen(WindowId::ProcessManager); }));
+  ASSERT_TRUE(PumpUntil([] { return IsWindowOpen(WindowId::ProcessManager); }));
   HWND manager = WindowHandle(WindowId::ProcessManager);
   ASSERT_GT(ListViewItemCount(List()), 0);
 
@@ -199,44 +196,38 @@ TEST_F(ProcessManagerTest, OpensFromTheMainWindowAndOnlyOnce) {
 TEST_F(ProcessManagerTest, PopupMenuRefreshesAndCopiesTheThreadIdCell) {
   Open();
   HWND list = ControlHandle(List());
-  HWND manager = WindowHandle(WindowId::ProcessManager);
-  SetForegroundWindow(manager);
+  ASSERT_TRUE(testsupport::BringToFront(WindowHandle(WindowId::ProcessManager)));
   ListViewSetItemText(List(), 0, kProcessName, "marker");
 
-  // Right-clicks the first row, then picks a menu item with the keyboard from a helper
-  // thread while the menu's own loop runs here.
-  auto choose = [&](WORD key) {
+  // Right-clicks the first row at x, then picks a menu item with the keyboard from a
+  // helper thread while the menu's own loop runs here. True once the menu has gone. Two
+  // clicks at one spot would make a double-click, which opens no menu.
+  auto choose = [&](int x, WORD key) {
     RECT item{LVIR_BOUNDS, 0, 0, 0};
     SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
-    POINT p{item.left + 20, (item.top + item.bottom) / 2};
+    POINT p{item.left + x, (item.top + item.bottom) / 2};
     ClientToScreen(list, &p);
     SetCursorPos(p.x, p.y);
-    std::thread driver([key] {
-      const DWORD start = GetTickCount();
-      while (!FindWindowA("#32768", nullptr) && GetTickCount() - start < 5000) Sleep(20);
-      Sleep(50);
-      INPUT keys[4] = {};
-      for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
-      keys[0].ki.wVk = keys[1].ki.wVk = key;
-      keys[2].ki.wVk = keys[3].ki.wVk = VK_RETURN;
-      keys[1].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-      SendInput(4, keys, sizeof(INPUT));
+    std::atomic<bool> pressed{false};
+    std::thread driver([key, &pressed] {
+      testsupport::PollUntil([] { return testsupport::OwnPopupMenu() != nullptr; });
+      testsupport::PressKey(key);
+      testsupport::PressKey(VK_RETURN);
+      pressed = true;
     });
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, clicks, sizeof(INPUT));
-    WaitFor([] { return false; }, 600);
+    testsupport::MouseButton(MOUSEEVENTF_RIGHTDOWN);
+    testsupport::MouseButton(MOUSEEVENTF_RIGHTUP);
+    const bool closed = PumpUntil([&] { return pressed && !testsupport::OwnPopupMenu(); });
     driver.join();
-    WaitFor([] { return false; }, 200);
+    return closed;
   };
 
-  choose(VK_DOWN);  // the first item: refresh
-  EXPECT_NE("marker", ListViewGetItemText(List(), 0, kProcessName));
+  ASSERT_TRUE(choose(20, VK_DOWN));  // the first item: refresh
+  EXPECT_TRUE(PumpUntil([] { return ListViewGetItemText(List(), 0, kProcessName) != "marker"; }));
 
   SetClipboardText("before");
-  choose(VK_UP);  // the last item: copy the thread ID cell of the right-clicked row
+  ASSERT_TRUE(choose(60, VK_UP));  // the last item: copy the thread ID cell of the right-clicked row
+  EXPECT_TRUE(PumpUntil([] { return ClipboardText() != "before"; }));
   ASSERT_EQ(0, ListViewSelectedIndex(List()));
   EXPECT_EQ(ListViewGetItemText(List(), 0, kThreadId), ClipboardText());
   EXPECT_NE(ListViewGetItemText(List(), 0, kWindowHandle), ClipboardText());
@@ -312,10 +303,10 @@ TEST_F(ProcessManagerTest, ActionsOnARowWhoseIdNowNamesAnotherProcessDoNothingAn
                  {"resume", OnProcessMenuResumeProcess}};
   FixtureProcess later("proc_threads", {"1"});
   ASSERT_TRUE(later.ready());
-  HANDLE laterThread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, later.number("main_thread"));
-  ASSERT_NE(nullptr, laterThread);
+  const UniqueHandle laterThread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, later.number("main_thread")));
+  ASSERT_TRUE(laterThread);
   // Suspended once beforehand, so that a resume that reached it would show.
-  SuspendThread(laterThread);
+  SuspendThread(laterThread.get());
   Open();
   for (const auto& a : actions) {
     SCOPED_TRACE(a.name);
@@ -343,24 +334,21 @@ TEST_F(ProcessManagerTest, ActionsOnARowWhoseIdNowNamesAnotherProcessDoNothingAn
     EXPECT_EQ(-1, RowOf(earlierId));
     EXPECT_GE(RowOf(later.pid()), 0);
   }
-  ResumeThread(laterThread);
-  CloseHandle(laterThread);
+  ResumeThread(laterThread.get());
 }
 
 TEST_F(ProcessManagerTest, PausingTheProgramItselfIsRefused) {
   Open();
-  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const UniqueHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   DWORD helper = 0;
-  HANDLE thread = CreateThread(
-      nullptr, 0, [](void* e) WINAPI -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, stop,
-      0, &helper);
+  const UniqueHandle thread(CreateThread(
+      nullptr, 0, [](void* e) WINAPI -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); },
+      stop.get(), 0, &helper));
   ListViewSelectRow(List(), RowOf(GetCurrentProcessId()));
   OnProcessMenuPauseProcess(EventArgs());  // would freeze this very test if it acted
   EXPECT_EQ(0, SuspendCountOf(helper));
-  SetEvent(stop);
-  WaitForSingleObject(thread, 5000);
-  CloseHandle(thread);
-  CloseHandle(stop);
+  SetEvent(stop.get());
+  WaitForSingleObject(thread.get(), 5000);
 }
 
 namespace {

@@ -13,17 +13,10 @@
 using namespace tarvik;
 using testsupport::FixtureProcess;
 using testsupport::ProgramFolder;
+using testsupport::ProgramPath;
+using testsupport::SamePath;
 
 namespace {
-
-std::string OwnPath() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return path;
-}
-
-// The system may spell a path's letters in another case than the one we started with.
-bool SamePath(const std::string& a, const std::string& b) { return ToLowerCase(a) == ToLowerCase(b); }
 
 // A process ID that no process has: Windows and Wine give IDs that are multiples of 4.
 constexpr std::int32_t kNoSuchProcess = 0x7FFFFFF1;
@@ -53,7 +46,7 @@ TEST(ProcessQueries, NameAndPathById) {
   EXPECT_EQ("", ProcessNameById(kNoSuchProcess));
   EXPECT_EQ("", ProcessPathById(kNoSuchProcess));
   // A module snapshot of process 0 is one of the calling process.
-  EXPECT_TRUE(SamePath(OwnPath(), ProcessPathById(0))) << ProcessPathById(0);
+  EXPECT_TRUE(SamePath(ProgramPath(), ProcessPathById(0))) << ProcessPathById(0);
 }
 
 TEST(ProcessQueries, SystemProcessPathIsTheSystemDirectory) {
@@ -117,7 +110,9 @@ TEST(ProcessQueries, FactsTakenOnceForManyWindowsAnswerAsTheQueriesOfOneWindowDo
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     EXPECT_EQ(ProcessNameOfWindow(window), facts.NameOfWindow(window, processId));
-    if (processId > 0) EXPECT_EQ(ProcessPathOfWindow(window), facts.PathOfProcess(processId));
+    if (processId > 0) {
+      EXPECT_EQ(ProcessPathOfWindow(window), facts.PathOfProcess(processId));
+    }
   }
   EXPECT_EQ("fixture.exe", facts.NameOfWindow(fx.window("top"), fx.pid()));
   EXPECT_EQ("", facts.NameOfWindow(fx.window("child1"), fx.pid()));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "support/clipboard.h"
 #include "support/fixture_client.h"
 #include "system/runtime.h"
 
@@ -9,12 +10,7 @@ using namespace tarvik;
 
 TEST(RuntimeServices, ClipboardTakesTheTextWithItsTerminatingZero) {
   ASSERT_TRUE(SetClipboardText("复制 12345"));
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  HANDLE data = GetClipboardData(CF_TEXT);
-  ASSERT_NE(nullptr, data);
-  EXPECT_STREQ("复制 12345", static_cast<const char*>(GlobalLock(data)));
-  GlobalUnlock(data);
-  CloseClipboard();
+  EXPECT_EQ("复制 12345", testsupport::ClipboardText());
   ASSERT_TRUE(SetClipboardText(""));
 }
 

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "inspector/main_window.h"
-#include "program_handlers.h"
 #include "support/gui_driver.h"
+#include "support/main_window_session.h"
 #include "system/runtime.h"
 
 using namespace tarvik;
-using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
 namespace {
@@ -70,9 +69,7 @@ class RuntimeTest : public ::testing::Test {
   void SetUp() override {
     g_events.clear();
     g_ticks = 0;
-    int n = 0;
-    const HandlerBinding* h = ProgramHandlers(n);
-    RuntimeStartup(h, n);
+    testsupport::StartProgramRuntime();
     RuntimeStartup(kProbeHandlers, static_cast<int>(std::size(kProbeHandlers)));
     std::string error;
     ASSERT_TRUE(DefineWindow(WindowId::Snapshot, kProbeWindow, error)) << error;
@@ -94,7 +91,7 @@ TEST_F(RuntimeTest, CreatedMovedResizedRunInOrderAndEachWriteRaisesOneChange) {
   g_events.clear();
   SetControlText(kProbeEdit, "写入");  // the same text again
   SetControlText(kProbeEdit, "");
-  PumpFor(50);
+  EXPECT_FALSE(PumpUntil([] { return g_events.size() > 2; }, 50)) << "no change raised later";
   EXPECT_EQ((std::vector<std::string>{"changed", "changed"}), g_events);
   EXPECT_EQ("", GetControlText(kProbeEdit));
 }
@@ -146,7 +143,7 @@ TEST_F(RuntimeTest, TypingRaisesTheChangeOncePerKeystroke) {
   g_events.clear();
   testsupport::TypeAscii("ab");
   ASSERT_TRUE(PumpUntil([] { return GetControlText(kProbeEdit) == "ab"; }));
-  PumpFor(50);
+  EXPECT_FALSE(PumpUntil([] { return g_events.size() > 2; }, 50)) << "no change raised later";
   EXPECT_EQ((std::vector<std::string>{"changed", "changed"}), g_events);
 }
 
@@ -201,17 +198,17 @@ TEST_F(RuntimeTest, HandleBoxRefusesTypedLettersButTakesPastedText) {
   ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
   SetForegroundWindow(WindowHandle(WindowId::Main));
   FocusControl(mainwin::HandleEdit);
-  testsupport::TypeAscii("1a2-b3 z");
-  ASSERT_TRUE(PumpUntil([] { return GetControlText(mainwin::HandleEdit).size() >= 4; }));
-  PumpFor(50);
-  EXPECT_EQ("12-3", GetControlText(mainwin::HandleEdit));
+  // The digit typed last shows once every key before it has been handled.
+  testsupport::TypeAscii("1a2-b3 z9");
+  ASSERT_TRUE(PumpUntil([] { return GetControlText(mainwin::HandleEdit).find('9') != std::string::npos; }));
+  EXPECT_EQ("12-39", GetControlText(mainwin::HandleEdit));
   testsupport::PressKey(VK_BACK);  // control keys pass
-  ASSERT_TRUE(PumpUntil([] { return GetControlText(mainwin::HandleEdit) == "12-"; }));
+  ASSERT_TRUE(PumpUntil([] { return GetControlText(mainwin::HandleEdit) == "12-3"; }));
   ASSERT_TRUE(SetClipboardText("x9"));
   testsupport::Key(VK_CONTROL, false);
   testsupport::PressKey('V');
   testsupport::Key(VK_CONTROL, true);
-  EXPECT_TRUE(PumpUntil([] { return GetControlText(mainwin::HandleEdit) == "12-x9"; }))
+  EXPECT_TRUE(PumpUntil([] { return GetControlText(mainwin::HandleEdit) == "12-3x9"; }))
       << GetControlText(mainwin::HandleEdit);
   // The other edit boxes take any text.
   FocusControl(mainwin::TitleEdit);
@@ -231,7 +228,7 @@ TEST_F(RuntimeTest, PressOnTheHintGoesToTheHintWhileItIsShown) {
   ASSERT_TRUE(PumpUntil([] { return s_hint == 1; }));
   SetControlVisible(mainwin::HandleHint, false);
   testsupport::ClickAt(p.x, p.y);
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntil([] { return GetFocus() == ControlHandle(mainwin::HandleEdit); }));
   EXPECT_EQ(1, s_hint) << "a hidden hint lets the press through to its edit box";
   EXPECT_EQ(ControlHandle(mainwin::HandleEdit), GetFocus());
 }
@@ -242,9 +239,9 @@ TEST_F(RuntimeTest, TimerRunsAboveZeroAndStopsAtZero) {
   EXPECT_EQ(10, GetTimerInterval(kProbeTimer));
   ASSERT_TRUE(PumpUntil([] { return g_ticks >= 3; }));
   SetTimerInterval(kProbeTimer, 0);
-  PumpFor(30);
+  testsupport::PumpOnce();  // a tick already queued may still be handled
   const int stopped = g_ticks;
-  PumpFor(100);
+  EXPECT_FALSE(PumpUntil([&] { return g_ticks != stopped; }, 100));
   EXPECT_EQ(stopped, g_ticks);
   SetTimerInterval(kProbeTimer, -5);
   EXPECT_EQ(0, GetTimerInterval(kProbeTimer));

@@ -9,11 +9,14 @@
 #include "inspector/main_window.h"
 #include "inspector/snapshot.h"
 #include "inspector/window_list.h"
+#include "support/bmp_reader.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 #include "support/main_window_session.h"
 #include "support/painted_pixels.h"
+#include "support/screen.h"
 #include "support/solid_window.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
@@ -21,20 +24,8 @@ using testsupport::MainWindowSession;
 
 namespace {
 
-std::uint32_t Dword(const ByteSet& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t Word(const ByteSet& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-int ScreenBitsPerPixel() {
-  HDC screen = GetDC(nullptr);
-  const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  ReleaseDC(nullptr, screen);
-  return bits;
-}
+std::uint32_t Dword(const ByteSet& b, std::size_t at) { return testsupport::ReadLe(b, at, 4); }
+std::uint32_t Word(const ByteSet& b, std::size_t at) { return testsupport::ReadLe(b, at, 2); }
 
 // The header of any snapshot: the layout does not depend on the window.
 void ExpectFileLayout(const ByteSet& bmp, int width, int height, int bits) {
@@ -65,7 +56,7 @@ TEST(WindowSnapshot, HoldsTheWindowsPixelsAsABmpFileAtTheScreensDepth) {
   // nothing in another process: the pixels can be checked only on a window of ours.
   PaintedWindow painted(100, 50, RGB(10, 20, 30));
   ASSERT_TRUE(painted.hwnd);
-  const int bits = ScreenBitsPerPixel();
+  const int bits = testsupport::ScreenBitsPerPixel();
   const ByteSet bmp = CaptureWindowSnapshot(painted.hwnd);
   ExpectFileLayout(bmp, 100, 50, bits);
   if (bits == 32) {
@@ -82,7 +73,7 @@ TEST(WindowSnapshot, HoldsTheWindowsPixelsAsABmpFileAtTheScreensDepth) {
 TEST(WindowSnapshot, OtherProcessesWindowsOfEverySize) {
   FixtureProcess fx("family");
   ASSERT_TRUE(fx.ready());
-  const int bits = ScreenBitsPerPixel();
+  const int bits = testsupport::ScreenBitsPerPixel();
   struct Case {
     const char* key;
     int width, height;
@@ -126,15 +117,12 @@ TEST(WindowSnapshot, AWindowWhoseThreadDoesNotAnswerIsNotWaitedFor) {
 // seconds to print itself (other processes' windows are never printed under Wine).
 class SlowPrintingWindow {
  public:
-  SlowPrintingWindow() {
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    WaitForSingleObject(made_, 5000);
+  SlowPrintingWindow() : thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {
+    WaitForSingleObject(made_.get(), 5000);
   }
   ~SlowPrintingWindow() {
     PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    CloseHandle(made_);
+    WaitForSingleObject(thread_.get(), 10000);
   }
   HWND get() const { return window_; }
 
@@ -153,14 +141,14 @@ class SlowPrintingWindow {
     RegisterClassA(&wc);
     me->window_ = CreateWindowExA(0, wc.lpszClassName, "slow", WS_POPUP | WS_VISIBLE, 40, 900, 60, 40, nullptr,
                                   nullptr, wc.hInstance, nullptr);
-    SetEvent(me->made_);
+    SetEvent(me->made_.get());
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     return 0;
   }
-  HANDLE made_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread_ = nullptr;
   HWND window_ = nullptr;
+  UniqueHandle made_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  UniqueHandle thread_;  // last: the thread starts once the rest exists
 };
 
 TEST(WindowSnapshot, AWindowThatAnswersAndThenStopsInItsPaintIsNotWaitedFor) {
@@ -187,8 +175,7 @@ TEST(WindowSnapshot, InspectingAWindowTooLargeToCopyFillsTheListWithoutAPreview)
   ASSERT_TRUE(fx.ready());
   MainWindowSession session;
   ASSERT_TRUE(session.opened());
-  SetForegroundWindow(session.window());
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return GetForegroundWindow() == session.window(); }));
+  ASSERT_TRUE(testsupport::BringToFront(session.window()));
   HWND preview = ControlHandle(mainwin::Preview);
   const auto previewCentre = [preview] {
     const testsupport::PaintedPixels p(preview);
@@ -198,18 +185,18 @@ TEST(WindowSnapshot, InspectingAWindowTooLargeToCopyFillsTheListWithoutAPreview)
   const auto typeHandle = [&](HWND window) {
     SetControlText(mainwin::HandleEdit, "");
     FocusControl(mainwin::HandleEdit);
-    const std::string handle = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window)));
+    const std::string handle = testsupport::HandleText(window);
     testsupport::TypeAscii(handle);
-    return MainWindowSession::PumpUntil([&] { return session.cell(0, WindowListRow::kHandle) == handle; });
+    return testsupport::PumpUntil([&] { return session.cell(0, WindowListRow::kHandle) == handle; });
   };
   // A window of ordinary size first, so that the preview has a picture to lose.
   ASSERT_TRUE(typeHandle(fx.window("small")));
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return previewCentre() != empty; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return previewCentre() != empty; }));
   ASSERT_TRUE(typeHandle(fx.window("huge")));
   EXPECT_EQ("12000 x 12000", session.cell(0, WindowListRow::kSize));
   EXPECT_EQ("Huge", session.cell(0, WindowListRow::kTitle));
   EXPECT_EQ(WindowListRow::kOwnRelation, session.cell(0, WindowListRow::kRelation));
   EXPECT_EQ(WindowListRow::kHidden, session.cell(0, WindowListRow::kState));
   EXPECT_TRUE(WindowSnapshotBmp.empty());
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return previewCentre() == empty; }));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return previewCentre() == empty; }));
 }

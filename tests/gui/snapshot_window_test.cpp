@@ -4,21 +4,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/viewer_windows.h"
-#include "support/solid_window.h"
+#include "support/fixture_client.h"
 #include "support/gui_driver.h"
-#include "support/painted_pixels.h"
 #include "support/main_window_session.h"
-#include "system/handles.h"
+#include "support/painted_pixels.h"
+#include "support/solid_window.h"
 
 using namespace tarvik;
+using testsupport::BringToFront;
 using testsupport::PaintedPixels;
-using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
 namespace {
@@ -65,6 +66,13 @@ RECT PictureRect() {
   return rc;
 }
 
+// The picture covers the client area but for the margins the layout leaves.
+bool LaidOut() {
+  const SIZE outer = OuterSize(WindowHandle(WindowId::Snapshot));
+  const RECT rc = PictureRect();
+  return rc.left == 0 && rc.top == 0 && rc.right - rc.left == outer.cx - 16 && rc.bottom - rc.top == outer.cy - 39;
+}
+
 void ExpectLaidOut() {
   const SIZE outer = OuterSize(WindowHandle(WindowId::Snapshot));
   const RECT rc = PictureRect();
@@ -74,9 +82,11 @@ void ExpectLaidOut() {
   EXPECT_EQ(outer.cy - 39, rc.bottom - rc.top);
 }
 
+// A press on the control once it is what the user sees at that point.
 void PressAt(HWND control) {
   const POINT at = testsupport::CentreOf(control);
-  testsupport::ClickAt(at.x, at.y);
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == control; }));
+  testsupport::ClickAt(at);
 }
 
 class SnapshotWindowTest : public ::testing::Test {
@@ -84,20 +94,18 @@ class SnapshotWindowTest : public ::testing::Test {
   void SetUp() override {
     session_ = std::make_unique<testsupport::MainWindowSession>();
     ASSERT_TRUE(session_->opened());
-    SetForegroundWindow(session_->window());
-    PumpFor(50);
+    ASSERT_TRUE(BringToFront(session_->window()));
   }
   void TearDown() override {
     UnloadWindow(WindowId::Snapshot);
     session_.reset();
   }
   void Inspect(HWND window) {
-    SetControlText(mainwin::HandleEdit, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))));
+    SetControlText(mainwin::HandleEdit, testsupport::HandleText(window));
   }
   // The user presses the preview under the list; the snapshot window comes up.
   void PressPreview() {
-    SetForegroundWindow(session_->window());
-    PumpFor(30);
+    ASSERT_TRUE(BringToFront(session_->window()));
     PressAt(ControlHandle(mainwin::Preview));
     ASSERT_TRUE(PumpUntil([] {
       return IsWindowOpen(WindowId::Snapshot) && GetForegroundWindow() == WindowHandle(WindowId::Snapshot);
@@ -167,9 +175,8 @@ TEST_F(SnapshotWindowTest, ASecondPressOnThePreviewOnlyBringsItBack) {
   EXPECT_EQ(w, WindowHandle(WindowId::Snapshot));
   ExpectShowsNothing();
   ShowWindow(w, SW_MINIMIZE);
-  PumpFor(50);
-  SetForegroundWindow(session_->window());
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntil([w] { return IsIconic(w) != FALSE; }));
+  ASSERT_TRUE(BringToFront(session_->window()));
   PressAt(ControlHandle(mainwin::Preview));
   EXPECT_TRUE(PumpUntil([w] { return !IsIconic(w); }));
   EXPECT_EQ(w, WindowHandle(WindowId::Snapshot));
@@ -185,8 +192,7 @@ TEST_F(SnapshotWindowTest, ASecondPressOnThePreviewOnlyBringsItBack) {
   ExpectLaidOut();
 
   // Esc closes it; opened anew, it shows the snapshot of that moment.
-  SetForegroundWindow(w);
-  PumpFor(30);
+  ASSERT_TRUE(BringToFront(w));
   testsupport::PressKey(VK_ESCAPE);
   ASSERT_TRUE(PumpUntil([] { return !IsWindowOpen(WindowId::Snapshot); }));
   PressPreview();
@@ -202,7 +208,7 @@ TEST_F(SnapshotWindowTest, ThePictureFollowsEveryResize) {
   for (const auto& s : sizes) {
     SCOPED_TRACE(s.width);
     SetWindowPos(w, nullptr, 0, 0, s.width, s.height, SWP_NOMOVE | SWP_NOZORDER);
-    PumpFor(20);
+    PumpUntil([&] { return OuterSize(w).cx == s.width && OuterSize(w).cy == s.height && LaidOut(); });
     ASSERT_EQ(s.width, OuterSize(w).cx);
     ASSERT_EQ(s.height, OuterSize(w).cy);
     const RECT rc = PictureRect();
@@ -213,35 +219,52 @@ TEST_F(SnapshotWindowTest, ThePictureFollowsEveryResize) {
   }
 
   // The user drags the bottom-right corner: the system's own sizing loop runs inside
-  // our message dispatch, so the mouse is driven from another thread meanwhile.
+  // our message dispatch, so the mouse is driven from another thread meanwhile, each
+  // step once the last one has arrived.
   RECT before;
   GetWindowRect(w, &before);
+  const SIZE dragTo{before.right - before.left + 100, before.bottom - before.top + 70};
   const POINT corner{before.right - 2, before.bottom - 2};
-  std::thread drag([corner] {
+  const auto inSizingLoop = [thread = GetCurrentThreadId()] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+  };
+  const auto cursorAt = [](POINT p) {
+    return [p] {
+      POINT now{};
+      GetCursorPos(&now);
+      return now.x == p.x && now.y == p.y;
+    };
+  };
+  std::atomic<bool> released{false};
+  std::thread drag([&] {
     testsupport::MoveMouseTo(corner.x, corner.y);
-    Sleep(100);
+    testsupport::PollUntil(cursorAt(corner));
     testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
-    Sleep(100);
+    testsupport::PollUntil(inSizingLoop);
     for (int i = 1; i <= 10; ++i) {
-      testsupport::MoveMouseTo(corner.x + 10 * i, corner.y + 7 * i);
-      Sleep(30);
+      const POINT to{corner.x + 10 * i, corner.y + 7 * i};
+      testsupport::MoveMouseTo(to.x, to.y);
+      testsupport::PollUntil(cursorAt(to));
     }
-    Sleep(100);
+    testsupport::PollUntil([&] { return OuterSize(w).cx == dragTo.cx && OuterSize(w).cy == dragTo.cy; });
     testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
+    released = true;
   });
-  PumpFor(1200);
+  const bool ended = PumpUntil([&] { return released && !inSizingLoop(); }, 10000);
   drag.join();
-  PumpFor(50);
+  ASSERT_TRUE(ended);
+  PumpUntil(LaidOut);
   const SIZE dragged = OuterSize(w);
-  EXPECT_EQ(before.right - before.left + 100, dragged.cx);
-  EXPECT_EQ(before.bottom - before.top + 70, dragged.cy);
+  EXPECT_EQ(dragTo.cx, dragged.cx);
+  EXPECT_EQ(dragTo.cy, dragged.cy);
   ExpectLaidOut();
 
   ShowWindow(w, SW_MAXIMIZE);
-  PumpFor(50);
-  ASSERT_TRUE(IsZoomed(w));
+  ASSERT_TRUE(PumpUntil([w] { return IsZoomed(w) && LaidOut(); }));
   ExpectLaidOut();
   ShowWindow(w, SW_RESTORE);
-  PumpFor(50);
+  PumpUntil([w] { return !IsZoomed(w) && LaidOut(); });
   ExpectLaidOut();
 }

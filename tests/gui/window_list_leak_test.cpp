@@ -7,7 +7,6 @@
 
 #include "inspector/main_window.h"
 #include "inspector/window_list.h"
-#include "inspector/window_queries.h"
 #include "support/fixture_client.h"
 #include "support/handle_counts.h"
 #include "support/main_window_session.h"
@@ -16,6 +15,7 @@ using namespace tarvik;
 using testsupport::CurrentHandleCounts;
 using testsupport::FixtureProcess;
 using testsupport::HandleCounts;
+using testsupport::HandleText;
 using testsupport::MainWindowSession;
 
 TEST(WindowListLeaks, AThousandRefreshesKeepEveryHandleCount) {
@@ -25,10 +25,9 @@ TEST(WindowListLeaks, AThousandRefreshesKeepEveryHandleCount) {
   ASSERT_TRUE(fx.ready());
   // Windows of every kind, and text that names none.
   const std::string inspected[] = {
-      ToText(FromHwnd(fx.window("top"))),      ToText(FromHwnd(fx.window("child111"))),
-      ToText(FromHwnd(fx.window("popupchild"))), ToText(FromHwnd(fx.window("hidden"))),
-      ToText(FromHwnd(fx.window("zero"))),     ToText(FromHwnd(session.window())),
-      "0",                                      "-1",
+      HandleText(fx.window("top")),    HandleText(fx.window("child111")), HandleText(fx.window("popupchild")),
+      HandleText(fx.window("hidden")), HandleText(fx.window("zero")),     HandleText(session.window()),
+      "0",                             "-1",
   };
   constexpr int kKinds = sizeof inspected / sizeof inspected[0];
   auto refresh = [&](int i) {

@@ -17,8 +17,11 @@
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
+using testsupport::HandleText;
 using testsupport::MainWindowSession;
 using testsupport::ProgramFolder;
+using testsupport::ProgramPath;
+using testsupport::SamePath;
 
 namespace {
 
@@ -53,16 +56,6 @@ const Known& Describe(const std::string& key) {
   return kFamily[0];
 }
 
-std::string Handle(HWND w) { return ToText(FromHwnd(w)); }
-
-bool SamePath(const std::string& a, const std::string& b) { return ToLowerCase(a) == ToLowerCase(b); }
-
-std::string OwnPath() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return path;
-}
-
 class WindowList : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(session_.opened()); }
@@ -74,7 +67,7 @@ class WindowList : public testing::Test {
     SCOPED_TRACE("row " + std::to_string(row) + " " + key);
     const Known& k = Describe(key);
     EXPECT_EQ(ToText(row + 1), session_.cell(row, WindowListRow::kNumber));
-    EXPECT_EQ(Handle(fx.window(key)), session_.cell(row, WindowListRow::kHandle));
+    EXPECT_EQ(HandleText(fx.window(key)), session_.cell(row, WindowListRow::kHandle));
     EXPECT_EQ(relation, session_.cell(row, WindowListRow::kRelation));
     EXPECT_EQ(k.className, session_.cell(row, WindowListRow::kClassName));
     EXPECT_EQ(k.title, session_.cell(row, WindowListRow::kTitle));
@@ -128,7 +121,7 @@ TEST_F(WindowList, OwnRowThenParentsNearestFirstThenTheRootOwnersDescendants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inspected);
-    const std::string typed = Handle(fx.window(c.inspected));
+    const std::string typed = HandleText(fx.window(c.inspected));
     Type(typed);
     ASSERT_EQ(static_cast<int>(1 + c.parents.size() + c.descendants.size()), session_.rows());
     ExpectOwnRow(typed, c.inspected, fx);
@@ -141,7 +134,7 @@ TEST_F(WindowList, OwnRowThenParentsNearestFirstThenTheRootOwnersDescendants) {
 TEST_F(WindowList, RefreshKeepsTheInspectedWindowsStateAndSnapshot) {
   FixtureProcess fx("family");
   ASSERT_TRUE(fx.ready());
-  Type(Handle(fx.window("popup")));
+  Type(HandleText(fx.window("popup")));
   EXPECT_EQ("120 x 80", InspectedWindowSize);
   EXPECT_EQ("FixturePopup", InspectedWindowClass);
   EXPECT_EQ("中文标题", InspectedWindowTitle);
@@ -152,7 +145,7 @@ TEST_F(WindowList, RefreshKeepsTheInspectedWindowsStateAndSnapshot) {
   EXPECT_EQ(120, WindowSnapshotBmp[18] | (WindowSnapshotBmp[19] << 8));
   EXPECT_EQ(80, WindowSnapshotBmp[22] | (WindowSnapshotBmp[23] << 8));
   // A child window is not in the top-level table: its name comes from its process ID.
-  Type(Handle(fx.window("child11")));
+  Type(HandleText(fx.window("child11")));
   EXPECT_EQ("fixture.exe", InspectedProcessName);
   EXPECT_EQ("FixtureChild", InspectedWindowClass);
 }
@@ -160,7 +153,7 @@ TEST_F(WindowList, RefreshKeepsTheInspectedWindowsStateAndSnapshot) {
 TEST_F(WindowList, AHandleThatIsNoWindowGivesOneRowOfProcessZero) {
   HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   DestroyWindow(gone);
-  for (const std::string& typed : {std::string("0"), std::string(""), Handle(gone)}) {
+  for (const std::string& typed : {std::string("0"), std::string(""), HandleText(gone)}) {
     SCOPED_TRACE("typed '" + typed + "'");
     Type(typed);
     ASSERT_EQ(1, session_.rows());
@@ -170,7 +163,7 @@ TEST_F(WindowList, AHandleThatIsNoWindowGivesOneRowOfProcessZero) {
     EXPECT_EQ("", session_.cell(0, WindowListRow::kTitle));
     EXPECT_EQ("0", session_.cell(0, WindowListRow::kProcessId));
     // A module snapshot of process 0 is one of this process.
-    EXPECT_TRUE(SamePath(OwnPath(), session_.cell(0, WindowListRow::kProcessPath)))
+    EXPECT_TRUE(SamePath(ProgramPath(), session_.cell(0, WindowListRow::kProcessPath)))
         << session_.cell(0, WindowListRow::kProcessPath);
     EXPECT_EQ("0 x 0", session_.cell(0, WindowListRow::kSize));
     EXPECT_EQ("隐藏", session_.cell(0, WindowListRow::kState));
@@ -181,7 +174,7 @@ TEST_F(WindowList, AHandleThatIsNoWindowGivesOneRowOfProcessZero) {
 TEST_F(WindowList, AnyTextInTheHandleBoxRefreshesAndIsKeptCharacterForCharacter) {
   FixtureProcess fx("family");
   ASSERT_TRUE(fx.ready());
-  const std::string top = Handle(fx.window("top"));
+  const std::string top = HandleText(fx.window("top"));
   std::string fullWidth;
   for (char d : top) fullWidth += std::string("\xA3") + static_cast<char>(d + 0x80);
   struct Case {
@@ -211,7 +204,7 @@ TEST_F(WindowList, AnyTextInTheHandleBoxRefreshesAndIsKeptCharacterForCharacter)
       EXPECT_EQ(5, session_.rows());
       EXPECT_EQ("FixtureTop", session_.cell(0, WindowListRow::kClassName));
       // Only the own row keeps the text as typed; every other handle cell is plain.
-      EXPECT_EQ(Handle(fx.window("child1")), session_.cell(1, WindowListRow::kHandle));
+      EXPECT_EQ(HandleText(fx.window("child1")), session_.cell(1, WindowListRow::kHandle));
     } else {
       EXPECT_EQ(1, session_.rows());
       EXPECT_EQ("0", session_.cell(0, WindowListRow::kProcessId));
@@ -222,29 +215,29 @@ TEST_F(WindowList, AnyTextInTheHandleBoxRefreshesAndIsKeptCharacterForCharacter)
 TEST_F(WindowList, AChainOfMoreThanAHundredParentsGivesExactlyAHundredParentRows) {
   FixtureProcess fx("chain");
   ASSERT_TRUE(fx.ready());
-  Type(Handle(fx.window("link104")));
+  Type(HandleText(fx.window("link104")));
   ASSERT_EQ(1 + 100 + 1, session_.rows());
   for (int i = 1; i <= 100; ++i) {
     EXPECT_EQ("窗口句柄的父窗口", session_.cell(i, WindowListRow::kRelation)) << i;
-    EXPECT_EQ(Handle(fx.window(("link" + std::to_string(104 - i)).c_str())), session_.cell(i, WindowListRow::kHandle))
+    EXPECT_EQ(HandleText(fx.window(("link" + std::to_string(104 - i)).c_str())), session_.cell(i, WindowListRow::kHandle))
         << i;
   }
   EXPECT_EQ("Chain 4", session_.cell(100, WindowListRow::kTitle));
   EXPECT_EQ("祖句柄下的子窗口", session_.cell(101, WindowListRow::kRelation));
-  EXPECT_EQ(Handle(fx.window("rootchild")), session_.cell(101, WindowListRow::kHandle));
+  EXPECT_EQ(HandleText(fx.window("rootchild")), session_.cell(101, WindowListRow::kHandle));
   EXPECT_EQ("102", session_.cell(101, WindowListRow::kNumber));
   // One link short of the limit: every parent is listed, the root among them.
-  Type(Handle(fx.window("link100")));
+  Type(HandleText(fx.window("link100")));
   ASSERT_EQ(1 + 100 + 1, session_.rows());
-  EXPECT_EQ(Handle(fx.window("link0")), session_.cell(100, WindowListRow::kHandle));
-  Type(Handle(fx.window("link99")));
+  EXPECT_EQ(HandleText(fx.window("link0")), session_.cell(100, WindowListRow::kHandle));
+  Type(HandleText(fx.window("link99")));
   EXPECT_EQ(1 + 99 + 1, session_.rows());
 }
 
 TEST_F(WindowList, ProcessColumnsGetPathsEverywhereAndNamesOnlyOnTopLevelRows) {
   FixtureProcess fx("family");
   ASSERT_TRUE(fx.ready());
-  Type(Handle(fx.window("popupchild")));
+  Type(HandleText(fx.window("popupchild")));
   // popupchild, popup, top, then the four children of top.
   ASSERT_EQ(7, session_.rows());
   RefreshProcessColumns();
@@ -256,7 +249,7 @@ TEST_F(WindowList, ProcessColumnsGetPathsEverywhereAndNamesOnlyOnTopLevelRows) {
         << session_.cell(row, WindowListRow::kProcessPath);
   }
   // A row whose window is gone by then gets empty cells.
-  Type(Handle(fx.window("top")));
+  Type(HandleText(fx.window("top")));
   HWND top = fx.window("top");
   fx.End();
   ASSERT_FALSE(IsWindow(top));
@@ -270,7 +263,7 @@ TEST_F(WindowList, ProcessColumnsGetPathsEverywhereAndNamesOnlyOnTopLevelRows) {
 TEST_F(WindowList, ClosingTheWindowWhileProcessColumnsAreFilledEndsTheFillQuietly) {
   FixtureProcess fx("family");
   ASSERT_TRUE(fx.ready());
-  Type(Handle(fx.window("child111")));
+  Type(HandleText(fx.window("child111")));
   ASSERT_EQ(8, session_.rows());
   // Pending messages are dispatched from the first row on: the close arrives there.
   PostMessageA(session_.window(), WM_CLOSE, 0, 0);
@@ -282,7 +275,7 @@ TEST_F(WindowList, AWindowWhoseThreadDoesNotAnswerStillRefreshesInBoundedTime) {
   FixtureProcess fx("hung");
   ASSERT_TRUE(fx.ready());
   const DWORD start = GetTickCount();
-  Type(Handle(fx.window("hung")));
+  Type(HandleText(fx.window("hung")));
   const DWORD took = GetTickCount() - start;
   // A snapshot and a title asked of it: each waits at most kWindowAnswerTimeoutMs.
   EXPECT_LT(took, 4 * kWindowAnswerTimeoutMs + 1000) << took;
@@ -303,15 +296,15 @@ TEST_F(WindowList, WindowsDestroyedWhileTheListIsFilledGiveEmptyOrZeroCells) {
   ASSERT_TRUE(fx.ready());
   // The trigger destroys the victims when its title is read for its own row, after the
   // descendants were enumerated and before their rows are filled.
-  Type(Handle(fx.window("top")));
+  Type(HandleText(fx.window("top")));
   ASSERT_EQ(5, session_.rows());
-  EXPECT_EQ(Handle(fx.window("trigger")), session_.cell(1, WindowListRow::kHandle));
+  EXPECT_EQ(HandleText(fx.window("trigger")), session_.cell(1, WindowListRow::kHandle));
   EXPECT_EQ("Trigger", session_.cell(1, WindowListRow::kTitle));
   for (int row = 2; row < 5; ++row) {
     SCOPED_TRACE(row);
     HWND victim = fx.window(("victim" + std::to_string(row - 1)).c_str());
     EXPECT_FALSE(IsWindow(victim));
-    EXPECT_EQ(Handle(victim), session_.cell(row, WindowListRow::kHandle));
+    EXPECT_EQ(HandleText(victim), session_.cell(row, WindowListRow::kHandle));
     EXPECT_EQ("祖句柄下的子窗口", session_.cell(row, WindowListRow::kRelation));
     EXPECT_EQ("", session_.cell(row, WindowListRow::kClassName));
     EXPECT_EQ("", session_.cell(row, WindowListRow::kTitle));
@@ -341,7 +334,7 @@ TEST_F(WindowList, EachJobOverManyWindowsOfAThreadThatAnswersSlowlyOrHardlyEndsW
     FixtureProcess fx(c.scenario, {"200"});
     ASSERT_TRUE(fx.ready());
     DWORD start = GetTickCount();
-    Type(Handle(fx.window("top")));
+    Type(HandleText(fx.window("top")));
     const DWORD refresh = GetTickCount() - start;
     EXPECT_LT(refresh, c.refreshBoundMs);
     ASSERT_EQ(201, session_.rows());
@@ -368,7 +361,7 @@ TEST_F(WindowList, EveryRowsStateIsWhetherItsWindowIsShownHiddenParentsIncluded)
   // Hidden children, and a hidden group whose children keep their visible style.
   FixtureProcess fx("crowd", {"300"});
   ASSERT_TRUE(fx.ready());
-  Type(Handle(fx.window("leaf")));
+  Type(HandleText(fx.window("leaf")));
   ASSERT_EQ(303, session_.rows());
   int shown = 0, hidden = 0;
   for (int row = 0; row < session_.rows(); ++row) {
@@ -386,7 +379,7 @@ TEST_F(WindowList, EveryRowsStateIsWhetherItsWindowIsShownHiddenParentsIncluded)
 TEST_F(WindowList, AHandleTypedWhileTheProcessColumnsAreFilledStopsTheirWritingIntoTheNewRows) {
   FixtureProcess fx("crowd", {"300"});
   ASSERT_TRUE(fx.ready());
-  const std::string top = Handle(fx.window("top"));
+  const std::string top = HandleText(fx.window("top"));
   Type(top);
   ASSERT_EQ(301, session_.rows());
   // A zero typed before the handle names the same window: the list is filled anew with
@@ -429,7 +422,7 @@ void CALLBACK CloseOnceUnderWay(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(WindowList, ClosingTheWindowHalfwayThroughALongFillOfTheProcessColumnsEndsItQuietly) {
   FixtureProcess fx("crowd", {"3000"}, 60000);
   ASSERT_TRUE(fx.ready());
-  Type(Handle(fx.window("top")));
+  Type(HandleText(fx.window("top")));
   const int rows = session_.rows();
   ASSERT_EQ(3001, rows);
   // The own row's path stems from the refresh: only the rows after it tell.

@@ -75,11 +75,4 @@ inline HBITMAP MakeColourBitmap(int width, int height, const std::function<std::
 // 0xRRGGBB as the COLORREF 0x00BBGGRR that GetPixel gives.
 inline COLORREF ColourRefOf(std::uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-inline int ScreenBitsPerPixel() {
-  HDC screen = GetDC(nullptr);
-  const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  ReleaseDC(nullptr, screen);
-  return bits;
-}
-
 }  // namespace testsupport

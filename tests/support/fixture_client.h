@@ -7,54 +7,52 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "system/handles.h"
+
 namespace testsupport {
 
-// The folder of the running test program (the fixture and Tarvik.exe are built there).
-inline std::string ProgramFolder() {
+// The running test program's file, and its folder (the fixture and Tarvik.exe are built
+// there).
+inline std::string ProgramPath() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of("\\/") + 1);
+  return path;
+}
+inline std::string ProgramFolder() {
+  const std::string path = ProgramPath();
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+// A handle as the program's boxes and lists write it, and as the fixture reports it.
+inline std::string HandleText(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
+
+// The system may spell a path's letters in another case than the one we started with.
+inline bool SamePath(std::string a, std::string b) {
+  for (std::string* path : {&a, &b})
+    for (char& c : *path)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return a == b;
 }
 
 class FixtureProcess {
  public:
   // Starts "fixture.exe scenario args..." and waits (at most timeoutMs) for "ready".
   explicit FixtureProcess(const std::string& scenario, const std::vector<std::string>& args = {},
-                          DWORD timeoutMs = 15000) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
-    CreatePipe(&outRead, &outWrite, &sa, 0);
-    CreatePipe(&inRead, &inWrite, &sa, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    std::string cmd = "\"" + ProgramFolder() + "fixture.exe\" " + scenario;
-    for (const auto& a : args) cmd += " \"" + a + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inRead;
-    si.hStdOutput = outWrite;
-    si.hStdError = outWrite;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       nullptr, &si, &pi_)) {
-      started_ = true;
-    }
-    CloseHandle(outWrite);
-    CloseHandle(inRead);
-    out_ = outRead;
-    in_ = inWrite;
-    if (started_) ReadUntilReady(timeoutMs);
+                          DWORD timeoutMs = 15000)
+      : child_(CommandLine(scenario, args), Startup(), CREATE_NO_WINDOW) {
+    // The child's ends of the pipes are its own now.
+    childOut_.reset();
+    childIn_.reset();
+    if (child_.started()) ReadUntilReady(timeoutMs);
   }
   ~FixtureProcess() { End(); }
   FixtureProcess(const FixtureProcess&) = delete;
   FixtureProcess& operator=(const FixtureProcess&) = delete;
 
   bool ready() const { return ready_; }
-  DWORD pid() const { return pi_.dwProcessId; }
-  HANDLE process() const { return pi_.hProcess; }
+  DWORD pid() const { return child_.pid(); }
+  HANDLE process() const { return child_.process(); }
   std::string value(const std::string& key) const {
     auto it = values_.find(key);
     return it == values_.end() ? std::string() : it->second;
@@ -64,22 +62,11 @@ class FixtureProcess {
   }
   unsigned long number(const std::string& key) const { return std::stoul("0" + value(key)); }
 
+  // Closing its input asks it to end; one that does not is ended by force.
   void End() {
-    if (in_) {
-      CloseHandle(in_);
-      in_ = nullptr;
-    }
-    if (started_) {
-      if (WaitForSingleObject(pi_.hProcess, 2000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
-      WaitForSingleObject(pi_.hProcess, 5000);
-      CloseHandle(pi_.hProcess);
-      CloseHandle(pi_.hThread);
-      started_ = false;
-    }
-    if (out_) {
-      CloseHandle(out_);
-      out_ = nullptr;
-    }
+    in_.reset();
+    child_.End(2000);
+    out_.reset();
   }
 
  private:
@@ -88,14 +75,14 @@ class FixtureProcess {
     std::string buffer;
     while (GetTickCount() - start < timeoutMs) {
       DWORD avail = 0;
-      if (!PeekNamedPipe(out_, nullptr, 0, nullptr, &avail, nullptr)) return;
+      if (!PeekNamedPipe(out_.get(), nullptr, 0, nullptr, &avail, nullptr)) return;
       if (avail == 0) {
-        if (WaitForSingleObject(pi_.hProcess, 10) == WAIT_OBJECT_0) return;
+        if (WaitForSingleObject(child_.process(), 10) == WAIT_OBJECT_0) return;
         continue;
       }
       char chunk[512];
       DWORD got = 0;
-      if (!ReadFile(out_, chunk, avail < sizeof chunk ? avail : sizeof chunk, &got, nullptr)) return;
+      if (!ReadFile(out_.get(), chunk, avail < sizeof chunk ? avail : sizeof chunk, &got, nullptr)) return;
       buffer.append(chunk, got);
       std::size_t nl;
       while ((nl = buffer.find('\n')) != std::string::npos) {
@@ -112,10 +99,39 @@ class FixtureProcess {
     }
   }
 
-  PROCESS_INFORMATION pi_{};
-  HANDLE out_ = nullptr;
-  HANDLE in_ = nullptr;
-  bool started_ = false;
+  static std::string CommandLine(const std::string& scenario, const std::vector<std::string>& args) {
+    std::string cmd = "\"" + ProgramFolder() + "fixture.exe\" " + scenario;
+    for (const auto& a : args) cmd += " \"" + a + "\"";
+    return cmd;
+  }
+
+  // Makes the two pipes; the child gets the ends it inherits through the startup.
+  STARTUPINFOA* Startup() {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
+    CreatePipe(&outRead, &outWrite, &sa, 0);
+    CreatePipe(&inRead, &inWrite, &sa, 0);
+    out_.reset(outRead);
+    childOut_.reset(outWrite);
+    childIn_.reset(inRead);
+    in_.reset(inWrite);
+    SetHandleInformation(out_.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(in_.get(), HANDLE_FLAG_INHERIT, 0);
+    startup_.cb = sizeof startup_;
+    startup_.dwFlags = STARTF_USESTDHANDLES;
+    startup_.hStdInput = childIn_.get();
+    startup_.hStdOutput = childOut_.get();
+    startup_.hStdError = childOut_.get();
+    return &startup_;
+  }
+
+  // Declared before the child: the pipes exist when it starts and outlive its end.
+  tarvik::UniqueHandle out_;
+  tarvik::UniqueHandle in_;
+  tarvik::UniqueHandle childOut_;
+  tarvik::UniqueHandle childIn_;
+  STARTUPINFOA startup_{};
+  ChildProcess child_;
   bool ready_ = false;
   std::map<std::string, std::string> values_;
 };

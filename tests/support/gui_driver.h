@@ -24,24 +24,43 @@ inline void PumpOnce() {
   }
 }
 
-// Dispatches this thread's messages for the given time.
-inline void PumpFor(DWORD ms) {
-  const DWORD start = GetTickCount();
-  do {
-    PumpOnce();
-    Sleep(1);
-  } while (GetTickCount() - start < ms);
-}
+namespace detail {
 
-// Pumps messages until the condition holds or the time is up; true when it held.
-inline bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms, void (*meanwhile)()) {
   const DWORD start = GetTickCount();
   while (!condition()) {
     if (GetTickCount() - start >= ms) return false;
-    PumpOnce();
-    Sleep(1);
+    meanwhile();
   }
   return true;
+}
+
+}  // namespace detail
+
+// Pumps messages until the condition holds or the time is up; true when it held. The
+// time is generous for a loaded machine: a wait that ends only with it has failed.
+// Watching for what must not happen is the same call, expected to say false.
+inline bool PumpUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+  return detail::WaitUntil(condition, ms, [] {
+    PumpOnce();
+    Sleep(1);
+  });
+}
+
+// The same wait for a helper thread, which has no messages to pump: polls the condition.
+inline bool PollUntil(const std::function<bool()>& condition, DWORD ms = 5000) {
+  return detail::WaitUntil(condition, ms, [] { Sleep(5); });
+}
+
+// Dispatches this thread's messages for the given time.
+inline void PumpFor(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+// Brings a window to the front and waits until it is there.
+inline bool BringToFront(HWND window) {
+  SetForegroundWindow(window);
+  return PumpUntil([window] { return GetForegroundWindow() == window; });
 }
 
 inline void MoveMouseTo(int x, int y) {
@@ -66,6 +85,7 @@ inline void ClickAt(int x, int y, bool right = false) {
   MouseButton(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
   MouseButton(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
 }
+inline void ClickAt(POINT at, bool right = false) { ClickAt(at.x, at.y, right); }
 
 // The screen point at the centre of a window.
 inline POINT CentreOf(HWND hwnd) {
@@ -131,6 +151,18 @@ inline HWND FindTopWindowOfProcess(DWORD pid, const char* className = nullptr) {
       },
       reinterpret_cast<LPARAM>(&s));
   return s.found;
+}
+
+// The visible message box (dialog class) or pop-up menu of this process, if one is up.
+inline HWND OwnMessageBox() { return FindTopWindowOfProcess(GetCurrentProcessId(), "#32770"); }
+inline HWND OwnPopupMenu() { return FindTopWindowOfProcess(GetCurrentProcessId(), "#32768"); }
+
+// What a message box says: the texts of its static controls, in their order.
+inline std::string MessageBoxText(HWND box) {
+  std::string text;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (lstrcmpiA(ClassOf(c).c_str(), "Static") == 0) text += TextOf(c);
+  return text;
 }
 
 }  // namespace testsupport

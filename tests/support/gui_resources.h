@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include "system/handles.h"
+
 namespace testsupport {
 
 namespace gui_resources_detail {
@@ -60,16 +62,15 @@ inline int CountOwnWindows() {
 }
 
 inline int CountMenusAndIcons() {
-  HDC scratch = CreateCompatibleDC(nullptr);
+  const tarvik::MemoryDc scratch(nullptr);
   int count = 0;
   for (unsigned value = kFirstUserHandle; value <= kLastUserHandle; value += 2) {
     void* handle = reinterpret_cast<void*>(static_cast<UINT_PTR>(value));
     if (IsMenu(static_cast<HMENU>(handle)) ||
-        DrawIconEx(scratch, 0, 0, static_cast<HICON>(handle), 1, 1, 0, nullptr, DI_NORMAL)) {
+        DrawIconEx(scratch.get(), 0, 0, static_cast<HICON>(handle), 1, 1, 0, nullptr, DI_NORMAL)) {
       ++count;
     }
   }
-  DeleteDC(scratch);
   return count;
 }
 

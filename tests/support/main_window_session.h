@@ -11,25 +11,37 @@
 #include "inspector/main_window.h"
 #include "inspector/startup.h"
 #include "program_handlers.h"
+#include "support/gui_driver.h"
 #include "system/runtime.h"
 
 namespace testsupport {
 
+// The runtime with every handler of the program bound, as the program starts it.
+inline void StartProgramRuntime() {
+  int count = 0;
+  const tarvik::HandlerBinding* handlers = tarvik::ProgramHandlers(count);
+  tarvik::RuntimeStartup(handlers, count);
+}
+
+// Closing the program's last window asks the message loop to end; with no such loop
+// here, the request is dropped so that it ends no later pump.
+inline void DropQuitRequest() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 class MainWindowSession {
  public:
   MainWindowSession() {
-    int count = 0;
-    const tarvik::HandlerBinding* handlers = tarvik::ProgramHandlers(count);
-    tarvik::RuntimeStartup(handlers, count);
+    DropQuitRequest();
+    StartProgramRuntime();
     tarvik::InitializeGlobals();
     opened_ = tarvik::LoadWindow(tarvik::WindowId::Main, {}, false);
   }
   ~MainWindowSession() {
     tarvik::UnloadWindow(tarvik::WindowId::Main);
-    // Closing the program's last window asks the message loop to end; no loop here.
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    DropQuitRequest();
     tarvik::FreeGlobals();
   }
   MainWindowSession(const MainWindowSession&) = delete;
@@ -43,15 +55,8 @@ class MainWindowSession {
     return tarvik::ListViewGetItemText(tarvik::mainwin::WindowList, row, column);
   }
 
-  // Dispatches messages until the condition holds or the time is up.
-  static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-      tarvik::DoEvents();
-      if (done()) return true;
-      if (GetTickCount() - start > timeoutMs) return false;
-      Sleep(1);
-    }
+  static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+    return testsupport::PumpUntil(done, timeoutMs);
   }
 
  private:

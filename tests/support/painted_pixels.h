@@ -10,29 +10,35 @@ namespace testsupport {
 
 class PaintedPixels {
  public:
-  explicit PaintedPixels(HWND control) {
-    RECT rc;
-    GetClientRect(control, &rc);
-    width = rc.right;
-    height = rc.bottom;
-    tarvik::WindowDc screen(nullptr);
-    bmp_.reset(CreateCompatibleBitmap(screen.get(), width, height));
-    previous_ = SelectObject(dc_.get(), bmp_.get());
+  explicit PaintedPixels(HWND control)
+      : width(ClientSize(control).cx),
+        height(ClientSize(control).cy),
+        bmp_(ScreenBitmap(width, height)),
+        selected_(dc_.get(), bmp_.get()) {
     SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_.get()), PRF_CLIENT);
   }
-  ~PaintedPixels() { SelectObject(dc_.get(), previous_); }
   PaintedPixels(const PaintedPixels&) = delete;
   PaintedPixels& operator=(const PaintedPixels&) = delete;
 
   COLORREF at(int x, int y) const { return GetPixel(dc_.get(), x, y); }
 
-  int width = 0;
-  int height = 0;
+  const int width;
+  const int height;
 
  private:
+  static SIZE ClientSize(HWND control) {
+    RECT rc{};
+    GetClientRect(control, &rc);
+    return SIZE{rc.right, rc.bottom};
+  }
+  static HBITMAP ScreenBitmap(int width, int height) {
+    const tarvik::WindowDc screen(nullptr);
+    return CreateCompatibleBitmap(screen.get(), width, height);
+  }
+
   tarvik::MemoryDc dc_{nullptr};
   tarvik::GdiObject<HBITMAP> bmp_;
-  HGDIOBJ previous_ = nullptr;
+  tarvik::SelectGuard selected_;
 };
 
 }  // namespace testsupport

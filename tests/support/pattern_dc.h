@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "system/handles.h"
+
 namespace testsupport {
 
 // The colour of pixel (x, y), counted from the top-left corner, as 0xRRGGBB; distinct
@@ -16,39 +18,36 @@ inline std::uint32_t PatternColour(int x, int y) {
 
 class PatternDc {
  public:
-  PatternDc(int width, int height) : width_(width), height_(height) {
+  PatternDc(int width, int height)
+      : width_(width), height_(height), bitmap_(Section(width, height, bits_)), selected_(dc_.get(), bitmap_.get()) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) bits_[y * width + x] = PatternColour(x, y);
+  }
+  PatternDc(const PatternDc&) = delete;
+  PatternDc& operator=(const PatternDc&) = delete;
+
+  HDC dc() const { return dc_.get(); }
+  HBITMAP bitmap() const { return bitmap_.get(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  static HBITMAP Section(int width, int height, std::uint32_t*& bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = -height;  // top row first, to fill it simply
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    previous_ = SelectObject(dc_, bitmap_);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) bits_[y * width + x] = PatternColour(x, y);
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
   }
-  ~PatternDc() {
-    SelectObject(dc_, previous_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  PatternDc(const PatternDc&) = delete;
-  PatternDc& operator=(const PatternDc&) = delete;
 
-  HDC dc() const { return dc_; }
-  HBITMAP bitmap() const { return bitmap_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-
- private:
   int width_;
   int height_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
   std::uint32_t* bits_ = nullptr;
+  tarvik::MemoryDc dc_{nullptr};
+  tarvik::GdiObject<HBITMAP> bitmap_;
+  tarvik::SelectGuard selected_;
 };
 
 }  // namespace testsupport

@@ -1,9 +1,12 @@
 // Windows that paint one colour, for the screen and for printing alike: under Wine a
 // window prints only what it paints in answer to WM_PRINTCLIENT. Used by the fixture
-// program too, so it needs nothing of the program's own code.
+// program too, so it needs nothing of the program's own code but the handle owners,
+// which stand alone.
 #pragma once
 
 #include <windows.h>
+
+#include "system/handles.h"
 
 namespace testsupport {
 
@@ -15,9 +18,8 @@ inline bool PaintSolid(HWND hwnd, UINT msg, WPARAM wp, COLORREF colour) {
   HDC dc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
   RECT rc;
   GetClientRect(hwnd, &rc);
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &rc, brush);
-  DeleteObject(brush);
+  const tarvik::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+  FillRect(dc, &rc, brush.get());
   if (msg == WM_PAINT) EndPaint(hwnd, &ps);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "bitmap/new_bitmap_ops.h"
 #include "support/bmp_reader.h"
 #include "support/pattern_dc.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::PatternColour;
@@ -131,10 +132,9 @@ TEST(SyncPixelsTest, CopiesWhatWasDrawnOnTheSectionIntoThePackedBitmap) {
   const ByteSet captured = object->ToBmpFileBytes();
   EXPECT_EQ(captured, object->ToBmpFileBytes());
 
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const GdiObject<HBRUSH> red(CreateSolidBrush(RGB(255, 0, 0)));
   const RECT all{0, 0, 16, 16};
-  FillRect(object->GetMemoryDc(), &all, red);
-  DeleteObject(red);
+  FillRect(object->GetMemoryDc(), &all, red.get());
   GdiFlush();
   // Drawing does not mark the pixels changed: the packed bitmap still has the capture.
   EXPECT_EQ(captured, object->ToBmpFileBytes());

@@ -9,7 +9,9 @@
 #include "support/bmp_reader.h"
 #include "support/bmp_writer.h"
 #include "support/gui_resources.h"
+#include "support/icons.h"
 #include "support/pattern_dc.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::ColourRefOf;
@@ -26,31 +28,13 @@ std::unique_ptr<NewBitmapOps> Pattern(int width, int height, int bitCount = 32) 
 }
 
 // A 32 x 32 icon whose left half is transparent and right half red.
-HICON HalfRedIcon() {
-  HBITMAP colour = testsupport::MakeColourBitmap(32, 32, [](int x, int) { return x < 16 ? 0x000000u : 0xFF0000u; });
-  // The mask: 1 (keep the background) on the left, 0 (draw the colour) on the right.
-  std::uint8_t mask[32 * 4];
-  for (int y = 0; y < 32; ++y) {
-    mask[y * 4 + 0] = 0xFF;
-    mask[y * 4 + 1] = 0xFF;
-    mask[y * 4 + 2] = 0x00;
-    mask[y * 4 + 3] = 0x00;
-  }
-  HBITMAP maskBitmap = CreateBitmap(32, 32, 1, 1, mask);
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmMask = maskBitmap;
-  info.hbmColor = colour;
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(colour);
-  DeleteObject(maskBitmap);
-  return icon;
-}
+UniqueIcon HalfRedIcon() { return testsupport::HalfRedIcon(testsupport::RedHalf::kRight); }
 
 }  // namespace
 
 TEST(LoadFromIconTest, DrawsTheIconOnWhite) {
-  HICON icon = HalfRedIcon();
+  const UniqueIcon owned = HalfRedIcon();
+  HICON icon = owned.get();
   ASSERT_NE(nullptr, icon);
   struct Case {
     Optional<int> width, height, bitCount;
@@ -73,11 +57,11 @@ TEST(LoadFromIconTest, DrawsTheIconOnWhite) {
     EXPECT_EQ(RGB(255, 0, 0), object->GetPixelColor(c.w / 2, 0));
     EXPECT_EQ(RGB(255, 0, 0), object->GetPixelColor(c.w - 1, c.h - 1));
   }
-  DestroyIcon(icon);
 }
 
 TEST(LoadFromIconTest, NoSectionNoTrueAndAnUndrawableIconStillGivesWhite) {
-  HICON icon = HalfRedIcon();
+  const UniqueIcon owned = HalfRedIcon();
+  HICON icon = owned.get();
   struct Case {
     const char* what;
     Optional<int> width, height, bitCount;
@@ -94,7 +78,6 @@ TEST(LoadFromIconTest, NoSectionNoTrueAndAnUndrawableIconStillGivesWhite) {
   const ByteSet file = object->ToBmpFileBytes();
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(0xFFFFFFu, testsupport::PixelOf32BitBmp(file, x, y));
-  DestroyIcon(icon);
 }
 
 TEST(ChangeBitDepthTest, RebuildsTheImageAtTheNewDepthAndKeepsItsSize) {
@@ -226,8 +209,11 @@ TEST(BitmapResourcesTest, ManyLoadsAndConversionsLeaveNoGdiOrUserObjectBehind) {
   const ByteSet bmp = testsupport::MakeBmpFile(9, 7, 24, [](int x, int y) { return static_cast<std::uint8_t>(x + y); });
   ByteSet corrupt = bmp;
   testsupport::PutLe(corrupt, 26, 3, 2);  // three planes: more rows than the bytes hold
-  HBITMAP source = testsupport::MakeColourBitmap(9, 7, [](int x, int y) { return PatternColour(x, y); });
-  HICON icon = HalfRedIcon();
+  const GdiObject<HBITMAP> ownedSource(
+      testsupport::MakeColourBitmap(9, 7, [](int x, int y) { return PatternColour(x, y); }));
+  HBITMAP source = ownedSource.get();
+  const UniqueIcon ownedIcon = HalfRedIcon();
+  HICON icon = ownedIcon.get();
   auto round = [&]() {
     auto object = NewBitmapOps::Make();
     auto other = NewBitmapOps::Make();
@@ -258,6 +244,4 @@ TEST(BitmapResourcesTest, ManyLoadsAndConversionsLeaveNoGdiOrUserObjectBehind) {
   EXPECT_EQ(gdiBefore, testsupport::CountGdiObjects());
   EXPECT_EQ(userBefore, testsupport::CountUserObjects());
   EXPECT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(source));
-  DestroyIcon(icon);
-  DeleteObject(source);
 }

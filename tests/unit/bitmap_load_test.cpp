@@ -12,13 +12,17 @@
 #include "bitmap/new_bitmap_ops.h"
 #include "support/bmp_reader.h"
 #include "support/bmp_writer.h"
+#include "support/files.h"
 #include "support/gui_resources.h"
 #include "support/pattern_dc.h"
+#include "support/screen.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::ColourRefOf;
 using testsupport::MakeBmpFile;
 using testsupport::PutLe;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -55,16 +59,6 @@ std::string TemporaryFile(const char* prefix) {
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, prefix, 0, path);
   return path;
-}
-
-bool WriteFileBytes(const std::string& path, const ByteSet& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-  CloseHandle(file);
-  return ok;
 }
 
 }  // namespace
@@ -220,7 +214,8 @@ TEST(LoadFromBmpBytesTest, CorruptHeadersNeverLeadReadersOutsideTheBytes) {
 
 TEST(LoadFromBitmapHandleTest, CopiesTheBitmapAtItsOwnOrTheGivenBitCount) {
   const auto pattern = [](int x, int y) { return testsupport::PatternColour(x, y); };
-  HBITMAP source = testsupport::MakeColourBitmap(20, 10, pattern);
+  const GdiObject<HBITMAP> owned(testsupport::MakeColourBitmap(20, 10, pattern));
+  HBITMAP source = owned.get();
   ASSERT_NE(nullptr, source);
   struct Case {
     Optional<int> bitCount;
@@ -248,16 +243,15 @@ TEST(LoadFromBitmapHandleTest, CopiesTheBitmapAtItsOwnOrTheGivenBitCount) {
   }
   // The bitmap stays the caller's, free to be selected again.
   EXPECT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(source));
-  HDC dc = CreateCompatibleDC(nullptr);
-  EXPECT_NE(nullptr, SelectObject(dc, source));
-  DeleteDC(dc);
-  DeleteObject(source);
+  const MemoryDc dc(nullptr);
+  EXPECT_NE(nullptr, SelectObject(dc.get(), source));
 }
 
 TEST(LoadFromBitmapHandleTest, PaletteDepthsMapColoursOntoTheBuiltInPalettes) {
-  HBITMAP source = testsupport::MakeColourBitmap(8, 2, [](int x, int y) {
+  const GdiObject<HBITMAP> owned(testsupport::MakeColourBitmap(8, 2, [](int x, int y) {
     return y == 0 ? 0xFF0000u : x < 4 ? 0xFFFFFFu : 0x000000u;
-  });
+  }));
+  HBITMAP source = owned.get();
   struct Case {
     int bitCount;
     std::uint8_t topRowByte, bottomLeftByte;
@@ -276,12 +270,13 @@ TEST(LoadFromBitmapHandleTest, PaletteDepthsMapColoursOntoTheBuiltInPalettes) {
     EXPECT_EQ(c.bottomLeftByte, rows[0]);  // the bottom row comes first
     EXPECT_EQ(c.topRowByte, rows[stride]);
   }
-  DeleteObject(source);
 }
 
 TEST(LoadFromBitmapHandleTest, RefusesWhatIsNoBitmapOrCannotBeReadAndUnsupportedBitCounts) {
-  HBITMAP source = testsupport::MakeColourBitmap(4, 4, [](int, int) { return 0x123456u; });
-  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  const GdiObject<HBITMAP> owned(testsupport::MakeColourBitmap(4, 4, [](int, int) { return 0x123456u; }));
+  HBITMAP source = owned.get();
+  const GdiObject<HBRUSH> ownedBrush(CreateSolidBrush(RGB(1, 2, 3)));
+  HBRUSH brush = ownedBrush.get();
   struct Case {
     const char* what;
     HBITMAP bitmap;
@@ -305,8 +300,6 @@ TEST(LoadFromBitmapHandleTest, RefusesWhatIsNoBitmapOrCannotBeReadAndUnsupported
   ExpectEmpty(*object);
   EXPECT_EQ(held.bitmap(), GetCurrentObject(held.dc(), OBJ_BITMAP));
   EXPECT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(source));
-  DeleteObject(brush);
-  DeleteObject(source);
 }
 
 TEST(LoadFromFileTest, ReadsBmpFilesAtTheDisplaysDepth) {

@@ -243,13 +243,13 @@ TEST_F(PictureResourcesTest, TheProgramIconIsTheExecutablesFirstIcon) {
   ASSERT_TRUE(first.seen);
   EXPECT_EQ(first.id, 1u);
   for (int size : {16, 32, 48, 256}) {
-    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0);
+    const UniqueIcon icon(
+        static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0)));
     EXPECT_TRUE(icon) << size;
-    if (icon) DestroyIcon(static_cast<HICON>(icon));
   }
-  HANDLE managerIcon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(2), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
+  const UniqueIcon managerIcon(static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(2), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
   EXPECT_TRUE(managerIcon);
-  if (managerIcon) DestroyIcon(static_cast<HICON>(managerIcon));
 }
 
 }  // namespace

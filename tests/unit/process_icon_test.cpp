@@ -10,33 +10,17 @@
 #include "support/bmp_reader.h"
 #include "support/fixture_client.h"
 #include "support/gui_resources.h"
+#include "support/icons.h"
+#include "system/handles.h"
 
 using namespace tarvik;
+using testsupport::IconFacts;
 
 namespace {
 
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-// A 32 x 32 icon whose left half is opaque red and whose right half is transparent.
-HICON MakeHalfRedIcon() {
-  std::vector<std::uint32_t> colour(32 * 32, 0);
-  std::vector<std::uint8_t> mask(4 * 32, 0);
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 16; ++x) colour[y * 32 + x] = 0x00FF0000;  // 0xAARRGGBB, no alpha
-    mask[y * 4 + 2] = 0xFF;
-    mask[y * 4 + 3] = 0xFF;
-  }
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmColor = CreateBitmap(32, 32, 1, 32, colour.data());
-  info.hbmMask = CreateBitmap(32, 32, 1, 1, mask.data());
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return icon;
-}
 
 std::string OwnPath() { return testsupport::ProgramFolder() + "unit_tests.exe"; }
 
@@ -93,7 +77,8 @@ TEST(IconToBmpBytesTest, SizeGivenAsZeroIsUsedAsZero) {
 }
 
 TEST(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
-  HICON icon = MakeHalfRedIcon();
+  const UniqueIcon owned = testsupport::HalfRedIcon(testsupport::RedHalf::kLeft);
+  HICON icon = owned.get();
   ASSERT_NE(nullptr, icon);
   struct Case {
     Optional<int> size;
@@ -115,23 +100,19 @@ TEST(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
     }
   }
   // The icon stays the caller's.
-  ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  DestroyIcon(icon);
+  ASSERT_TRUE(IconFacts(icon).read());
 }
 
 TEST(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
   HICON icon = GetFileIconHandle(OwnPath());
   ASSERT_NE(nullptr, icon);
-  ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
-  BITMAP mask{};
-  GetObjectA(info.hbmMask, sizeof mask, &mask);
-  EXPECT_EQ(GetSystemMetrics(SM_CXICON), mask.bmWidth);
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
+  {
+    const IconFacts facts(icon);
+    ASSERT_TRUE(facts.read());
+    BITMAP mask{};
+    GetObjectA(facts.info().hbmMask, sizeof mask, &mask);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), mask.bmWidth);
+  }
   // Drawn, it changes a white square.
   const ByteSet drawn = IconToBmpBytes(nullptr, icon, {}, {}, {});
   EXPECT_NE(IconToBmpBytes(nullptr, nullptr, {}, {}, {}), drawn);
@@ -147,17 +128,15 @@ TEST(ProcessIconReliabilityTest, TenThousandIconImagesLeaveNoHandleBehind) {
   // The first round loads what the shell keeps for the rest of the process (its image
   // lists); only what stays after that counts.
   for (const std::string& path : paths) {
-    HICON icon = GetFileIconHandle(path);
-    IconToBmpBytes(nullptr, icon, 32, 32, kWhite);
-    if (icon) DestroyIcon(icon);
+    const UniqueIcon icon(GetFileIconHandle(path));
+    IconToBmpBytes(nullptr, icon.get(), 32, 32, kWhite);
   }
   const int gdiBefore = testsupport::CountGdiObjects();
   const int userBefore = testsupport::CountUserObjects();
   for (int i = 0; i < 10000; ++i) {
-    HICON icon = GetFileIconHandle(paths[i % 3]);
-    const ByteSet file = IconToBmpBytes(nullptr, icon, 32, 32, kWhite);
+    const UniqueIcon icon(GetFileIconHandle(paths[i % 3]));
+    const ByteSet file = IconToBmpBytes(nullptr, icon.get(), 32, 32, kWhite);
     ASSERT_EQ(4150u, file.size()) << i;
-    if (icon) DestroyIcon(icon);
   }
   EXPECT_EQ(gdiBefore, testsupport::CountGdiObjects());
   EXPECT_EQ(userBefore, testsupport::CountUserObjects());

@@ -10,16 +10,14 @@
 
 #include "processes/process_list.h"
 #include "processes/process_records.h"
+#include "support/fixture_client.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 
 namespace {
 
-Text OwnExePathLower() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return ToLowerCase(path);
-}
+Text OwnExePathLower() { return ToLowerCase(testsupport::ProgramPath()); }
 
 // One entry of the system's process information as a 32-bit program sees it.
 struct FakeEntry {
@@ -223,18 +221,16 @@ TEST(ProcessRecordWalk, EntriesHoldOnlyWhatTheEntryHoldsAndTheCreationTime) {
 
 TEST(ProcessRecordQuery, FirstModulePathIsTheFirstEntryOfAModuleSnapshot) {
   auto snapshotPath = [](DWORD pid) {
-    HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    const UniqueHandle s(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
     MODULEENTRY32 m{};
     m.dwSize = sizeof m;
-    const bool read = s != INVALID_HANDLE_VALUE && Module32First(s, &m);
-    if (s != INVALID_HANDLE_VALUE) CloseHandle(s);
-    return read ? Text(m.szExePath) : Text();
+    return s && Module32First(s.get(), &m) ? Text(m.szExePath) : Text();
   };
-  HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  const UniqueHandle s(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32 e{};
   e.dwSize = sizeof e;
   int compared = 0;
-  for (BOOL more = Process32First(s, &e); more; more = Process32Next(s, &e)) {
+  for (BOOL more = Process32First(s.get(), &e); more; more = Process32Next(s.get(), &e)) {
     // Other programs start and end meanwhile: a process is compared only when two
     // snapshots around the read agree.
     const Text before = snapshotPath(e.th32ProcessID);
@@ -243,7 +239,6 @@ TEST(ProcessRecordQuery, FirstModulePathIsTheFirstEntryOfAModuleSnapshot) {
     EXPECT_EQ(before, path) << e.szExeFile;
     ++compared;
   }
-  CloseHandle(s);
   EXPECT_GE(compared, 2);
   EXPECT_EQ(snapshotPath(0), FirstModulePathOfProcess(0));  // process 0: the calling one
 }
@@ -288,17 +283,12 @@ TEST(ProcessRecordQuery, ListsThisProcessAndNumbersFromOneEachTime) {
 TEST(ThreadCountOfProcessTest, ByIdOrByName) {
   // The snapshot's own answer for a process, read independently.
   auto snapshotCount = [](auto matches) -> int {
-    HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const UniqueHandle s(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32 e{};
     e.dwSize = sizeof e;
-    int count = 0;
-    for (BOOL more = Process32First(s, &e); more; more = Process32Next(s, &e))
-      if (matches(e)) {
-        count = static_cast<int>(e.cntThreads);
-        break;
-      }
-    CloseHandle(s);
-    return count;
+    for (BOOL more = Process32First(s.get(), &e); more; more = Process32Next(s.get(), &e))
+      if (matches(e)) return static_cast<int>(e.cntThreads);
+    return 0;
   };
   const DWORD self = GetCurrentProcessId();
   const int own = snapshotCount([&](const PROCESSENTRY32& e) { return e.th32ProcessID == self; });

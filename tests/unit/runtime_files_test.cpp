@@ -5,38 +5,21 @@
 
 #include <string>
 
+#include "support/files.h"
 #include "support/planted_names.h"
 #include "system/runtime.h"
 
 using namespace tarvik;
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
 
 namespace {
 
 // A name of this test's own in the temporary folder, free when the test starts.
 std::string FreeName(const char* tag) {
-  char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  const std::string path =
-      std::string(folder) + "tarvik_files_" + tag + "_" + std::to_string(GetCurrentProcessId()) + ".bin";
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(path.c_str());
-  RemoveDirectoryA(path.c_str());
-  return path;
+  return testsupport::FreeTempPath(std::string("tarvik_files_") + tag + "_" + std::to_string(GetCurrentProcessId()) +
+                                   ".bin");
 }
-
-ByteSet ReadAll(const std::string& path) {
-  ByteSet bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  bytes.resize(GetFileSize(file, nullptr));
-  DWORD got = 0;
-  if (!bytes.empty()) ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  bytes.resize(got);
-  CloseHandle(file);
-  return bytes;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
@@ -44,16 +27,16 @@ TEST(WriteBytesToFileTest, MakesOrReplacesTheFileWithTheBytes) {
   const std::string path = FreeName("plain");
   const ByteSet bytes = {0, 1, 2, 0xFF, 'B', 'M'};
   ASSERT_TRUE(WriteBytesToFile(path, bytes));
-  EXPECT_EQ(bytes, ReadAll(path));
+  EXPECT_EQ(bytes, ReadFileBytes(path));
   // A longer file is replaced whole, not overwritten at its start.
   ASSERT_TRUE(WriteBytesToFile(path, ByteSet(1000, 7)));
   ASSERT_TRUE(WriteBytesToFile(path, ByteSet{9}));
-  EXPECT_EQ(ByteSet{9}, ReadAll(path));
+  EXPECT_EQ(ByteSet{9}, ReadFileBytes(path));
   ASSERT_TRUE(WriteBytesToFile(path, ByteSet()));
-  EXPECT_TRUE(Exists(path));
-  EXPECT_TRUE(ReadAll(path).empty());
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(ReadFileBytes(path).empty());
   EXPECT_TRUE(DeleteFileByPath(path));
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(FileExists(path));
   EXPECT_FALSE(DeleteFileByPath(path));
 }
 
@@ -69,10 +52,10 @@ TEST(WriteBytesToFileTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
       continue;  // a system that cannot make such a link
     }
     ASSERT_TRUE(WriteBytesToFile(path, ByteSet{'n', 'e', 'w'}));
-    EXPECT_EQ((ByteSet{'n', 'e', 'w'}), ReadAll(path));
-    EXPECT_EQ((ByteSet{'k', 'e', 'e', 'p'}), ReadAll(victim));
+    EXPECT_EQ((ByteSet{'n', 'e', 'w'}), ReadFileBytes(path));
+    EXPECT_EQ((ByteSet{'k', 'e', 'e', 'p'}), ReadFileBytes(victim));
     EXPECT_TRUE(DeleteFileByPath(path));
-    EXPECT_EQ((ByteSet{'k', 'e', 'e', 'p'}), ReadAll(victim));
+    EXPECT_EQ((ByteSet{'k', 'e', 'e', 'p'}), ReadFileBytes(victim));
     DeleteFileA(victim.c_str());
   }
 }
@@ -92,7 +75,7 @@ TEST(WriteBytesToFileTest, ANameThatCannotBeMadeOursIsRefused) {
   ASSERT_TRUE(WriteBytesToFile(readOnly, ByteSet{'o', 'l', 'd'}));
   ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
   const bool written = WriteBytesToFile(readOnly, ByteSet{'n', 'e', 'w'});
-  EXPECT_EQ(written ? (ByteSet{'n', 'e', 'w'}) : (ByteSet{'o', 'l', 'd'}), ReadAll(readOnly));
+  EXPECT_EQ(written ? (ByteSet{'n', 'e', 'w'}) : (ByteSet{'o', 'l', 'd'}), ReadFileBytes(readOnly));
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(readOnly.c_str());
 }

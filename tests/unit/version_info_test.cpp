@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/fixture_client.h"
+
 namespace tarvik {
 namespace {
 
@@ -91,11 +94,8 @@ ByteSet VersionBlock(std::vector<Node> tables, const std::vector<std::pair<WORD,
 class VersionInfoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char self[MAX_PATH] = {}, temp[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    GetTempPathA(MAX_PATH, temp);
-    copy_ = std::string(temp) + "tarvik_version_" + std::to_string(GetCurrentProcessId()) + ".exe";
-    ASSERT_TRUE(CopyFileA(self, copy_.c_str(), FALSE));
+    copy_ = testsupport::TempPath("tarvik_version_" + std::to_string(GetCurrentProcessId()) + ".exe");
+    ASSERT_TRUE(CopyFileA(testsupport::ProgramPath().c_str(), copy_.c_str(), FALSE));
   }
   static void TearDownTestSuite() { DeleteFileA(copy_.c_str()); }
 
@@ -221,10 +221,8 @@ TEST_F(VersionInfoTest, DamagedBlocksNeverCrash) {
 }
 
 TEST(VersionInfoFiles, TheProgramsOwnAndTheSystemsFiles) {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
   FileVersionInfo info;
-  ASSERT_TRUE(ReadFileVersionInfo(self, info));
+  ASSERT_TRUE(ReadFileVersionInfo(testsupport::ProgramPath(), info));
   EXPECT_EQ("1.0.0", info[F::kFileVersion]);
   EXPECT_EQ("Tarvik window and process inspector", info[F::kFileDescription]);
   EXPECT_EQ("Tarvik", info[F::kInternalName]);

@@ -1,6 +1,5 @@
-// What the process manager's GUI tests share: the runtime with the program's handlers,
-// rows of the lists, message boxes answered from a helper thread, and code run inside a
-// modal window's own loop.
+// What the process manager's GUI tests share: rows of the lists, message boxes answered
+// from a helper thread, and code run inside a modal window's own loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "program_handlers.h"
 #include "processes/process_windows.h"
+#include "support/gui_driver.h"
+#include "support/main_window_session.h"
+#include "system/handles.h"
 #include "system/runtime.h"
 
 namespace proctest {
@@ -24,23 +25,6 @@ namespace proctest {
 using tarvik::Ctl;
 using tarvik::Text;
 using tarvik::WindowId;
-
-inline void StartRuntime() {
-  int n = 0;
-  const tarvik::HandlerBinding* handlers = tarvik::ProgramHandlers(n);
-  tarvik::RuntimeStartup(handlers, n);
-}
-
-// Dispatches our messages until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    tarvik::DoEvents();
-    if (condition()) return true;
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(10);
-  }
-}
 
 // Closing the program's last window posts the quit message; a test leaves none behind
 // for the next one's loops.
@@ -68,25 +52,22 @@ inline int RowWith(const Ctl& list, int column, const Text& text) {
 }
 
 inline Text Decimal(unsigned long value) { return tarvik::ToText(static_cast<int>(value)); }
-inline Text Decimal(HWND window) { return tarvik::ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
 
 inline int ThreadCountNow(DWORD pid) {
-  HANDLE s = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  tarvik::UniqueHandle s(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   THREADENTRY32 e{};
   e.dwSize = sizeof e;
   int n = 0;
-  for (BOOL more = Thread32First(s, &e); more; more = Thread32Next(s, &e)) n += e.th32OwnerProcessID == pid;
-  CloseHandle(s);
+  for (BOOL more = Thread32First(s.get(), &e); more; more = Thread32Next(s.get(), &e)) n += e.th32OwnerProcessID == pid;
   return n;
 }
 
 // The previous suspend count of a thread, read by suspending and resuming it once.
 inline int SuspendCountOf(DWORD threadId) {
-  HANDLE t = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+  tarvik::UniqueHandle t(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
   if (!t) return -1;
-  const DWORD previous = SuspendThread(t);
-  ResumeThread(t);
-  CloseHandle(t);
+  const DWORD previous = SuspendThread(t.get());
+  ResumeThread(t.get());
   return static_cast<int>(previous);
 }
 
@@ -109,38 +90,13 @@ class MessageBoxAnswerer {
   Text title() const { return title_; }
 
  private:
-  static BOOL CALLBACK FindBox(HWND h, LPARAM found) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char cls[64] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = h;
-    return FALSE;
-  }
-  static BOOL CALLBACK FindStaticText(HWND c, LPARAM text) {
-    char cls[32] = {};
-    GetClassNameA(c, cls, sizeof cls);
-    char buf[256] = {};
-    if (lstrcmpiA(cls, "Static") != 0 || GetWindowTextA(c, buf, sizeof buf) <= 0) return TRUE;
-    *reinterpret_cast<Text*>(text) = buf;
-    return FALSE;
-  }
   void Run() {
-    const DWORD start = GetTickCount();
-    while (!stop_ && GetTickCount() - start < 10000) {
-      HWND box = nullptr;
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
-      if (box) {
-        char title[64] = {};
-        GetWindowTextA(box, title, sizeof title);
-        title_ = title;
-        EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&text_));
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
-      Sleep(20);
-    }
+    HWND box = nullptr;
+    testsupport::PollUntil([&] { return stop_ || (box = testsupport::OwnMessageBox()) != nullptr; }, 10000);
+    if (!box) return;
+    title_ = testsupport::TextOf(box);
+    text_ = testsupport::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
   }
   Text text_;
   Text title_;
@@ -193,23 +149,21 @@ class ThreadEndWatch {
       : thread_(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId())),
         done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
         watcher_([this] {
-          HANDLE waits[2] = {done_, thread_};
+          HANDLE waits[2] = {done_.get(), thread_.get()};
           if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
           std::fputs("the test's own thread was ended\n", stderr);
           TerminateProcess(GetCurrentProcess(), 3);
         }) {}
   ~ThreadEndWatch() {
-    SetEvent(done_);
+    SetEvent(done_.get());
     watcher_.join();
-    CloseHandle(done_);
-    CloseHandle(thread_);
   }
   ThreadEndWatch(const ThreadEndWatch&) = delete;
   ThreadEndWatch& operator=(const ThreadEndWatch&) = delete;
 
  private:
-  HANDLE thread_;
-  HANDLE done_;
+  tarvik::UniqueHandle thread_;
+  tarvik::UniqueHandle done_;
   std::thread watcher_;
 };
 
@@ -261,19 +215,5 @@ class WhileModal {
   std::function<void()> body_;
   bool ran_ = false;
 };
-
-// A text of the clipboard (CF_TEXT), empty when it holds none.
-inline Text ClipboardText() {
-  Text out;
-  if (!OpenClipboard(nullptr)) return out;
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-      out = p;
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
-  return out;
-}
 
 }  // namespace proctest

@@ -1,3 +1,4 @@
+// The fixture program as the tests use it: it reports its windows, and ends when asked.
 #include <gtest/gtest.h>
 #include <windows.h>
 
