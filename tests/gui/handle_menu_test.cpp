@@ -189,8 +189,7 @@ class HandleMenu : public testing::Test {
     ++mark;
     PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 6000);
     PostMessageA(w, WM_APP, static_cast<WPARAM>(mark), 0);
-    PumpUntil([w] { return reinterpret_cast<INT_PTR>(GetPropA(w, "FixtureCaughtUp")) == mark; },
-                                 6000);
+    PumpUntil([w] { return reinterpret_cast<INT_PTR>(GetPropA(w, "FixtureCaughtUp")) == mark; }, 6000);
     EXPECT_TRUE(BringToFront(session_.window()));
   }
 
