@@ -85,6 +85,8 @@ void InstallAllocationFailureHandler();
 // Gives back the memory set aside, just before the fatal error box is made.
 void ReleaseMemoryReserve();
 
+// Registers one of the runtime's window classes of this module.
+void RegisterRuntimeClass(const char* name, WNDPROC procedure, LPCSTR cursor);
 // Control window classes of the runtime (picture box, transparent label).
 void RegisterControlClasses();
 extern const char kPictureClass[];

@@ -179,17 +179,8 @@ LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void RegisterControlClasses() {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = PictureProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = kPictureClass;
-  RegisterClassExA(&wc);
-  wc.lpfnWndProc = HintProc;
-  wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-  wc.lpszClassName = kHintClass;
-  RegisterClassExA(&wc);
+  RegisterRuntimeClass(kPictureClass, PictureProc, IDC_ARROW);
+  RegisterRuntimeClass(kHintClass, HintProc, IDC_IBEAM);
 }
 
 void SetPictureBytes(HWND picture, const ByteSet& bytes, PictureFit fit) {

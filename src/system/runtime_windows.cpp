@@ -344,15 +344,19 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-void RegisterFrameClass() {
+}  // namespace
+
+void RegisterRuntimeClass(const char* name, WNDPROC procedure, LPCSTR cursor) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = FrameProc;
+  wc.lpfnWndProc = procedure;
   wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = kFrameClass;
+  wc.hCursor = LoadCursorA(nullptr, cursor);
+  wc.lpszClassName = name;
   RegisterClassExA(&wc);
 }
+
+namespace {
 
 // Centres the window from the outer rectangle it really has, once it exists: the system
 // may have made it narrower than its description (a window is never made wider than the
@@ -458,7 +462,7 @@ void RuntimeStartup(const HandlerBinding* bindings, int count) {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     OleInitialize(nullptr);
-    RegisterFrameClass();
+    RegisterRuntimeClass(kFrameClass, FrameProc, IDC_ARROW);
     RegisterControlClasses();
     s.defaultFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     LoadDescriptions();
