@@ -10,7 +10,6 @@
 #include "inspector/main_window.h"
 #include "support/gui_driver.h"
 #include "support/main_window_session.h"
-#include "support/window_frame.h"
 
 using namespace tarvik;
 using testsupport::PumpUntil;
@@ -55,7 +54,19 @@ const ExpectedControl kControls[] = {
 
 TEST_F(MainWindowTest, FrameIsCentredFixedWithCaption) {
   EXPECT_EQ("Tarvik （Ombrelo） 1.0.0", testsupport::TextOf(main_));
-  testsupport::ExpectCentredFixedFrame(main_, 1200, 649);
+  RECT rc;
+  GetWindowRect(main_, &rc);
+  EXPECT_EQ(1200, rc.right - rc.left);
+  EXPECT_EQ(649, rc.bottom - rc.top);
+  EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 1200) / 2, rc.left);
+  EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 649) / 2, rc.top);
+  const LONG style = GetWindowLongA(main_, GWL_STYLE);
+  EXPECT_TRUE(style & WS_VISIBLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_FALSE(GetWindowLongA(main_, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 TEST_F(MainWindowTest, EveryControlStandsInStoredStackingOrder) {
@@ -153,8 +164,13 @@ TEST_F(MainWindowTest, HandleMenuPopsUpWithItsTreeAndRunsTheChoiceAfterClosing) 
                                                g_menuClosedBeforeHandler = testsupport::OwnPopupMenu() == nullptr;
                                              }}};
   RuntimeStartup(recorder, 1);
-  // While the menu tracks, it is read and then its first item picked.
-  testsupport::PopUpHandleMenu([](HWND m) {
+  const POINT at = testsupport::CentreOf(ControlHandle(mainwin::WindowList));
+  SetCursorPos(at.x, at.y);
+  // While the menu tracks, a timer reads it and then picks its first item.
+  SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) WINAPI {
+    HWND m = testsupport::OwnPopupMenu();
+    if (!m) return;
+    KillTimer(nullptr, id);
     HMENU menu = reinterpret_cast<HMENU>(SendMessageA(m, MN_GETHMENU, 0, 0));
     g_menu.clear();
     DescribeMenu(menu, "", g_menu);
@@ -166,6 +182,7 @@ TEST_F(MainWindowTest, HandleMenuPopsUpWithItsTreeAndRunsTheChoiceAfterClosing) 
     testsupport::PressKey(VK_DOWN);
     testsupport::PressKey(VK_RETURN);
   });
+  PopupMenu(WindowId::Main, "句柄菜单");
   EXPECT_EQ(0, g_hideCalls) << "the chosen item's handler runs from the loop, after the menu has closed";
   ASSERT_TRUE(PumpUntil([] { return g_hideCalls > 0; }));
   EXPECT_EQ(1, g_hideCalls);

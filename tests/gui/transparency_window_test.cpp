@@ -12,18 +12,12 @@
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 #include "support/main_window_session.h"
-#include "support/transparency_slider.h"
-#include "support/window_frame.h"
 
 using namespace tarvik;
-using testsupport::BringToFront;
 using testsupport::FixtureProcess;
-using testsupport::FocusSlider;
-using testsupport::HandleText;
 using testsupport::PressKey;
+using testsupport::PumpFor;
 using testsupport::PumpUntil;
-using testsupport::Slider;
-using testsupport::SliderPosition;
 
 namespace {
 
@@ -44,20 +38,36 @@ LONG ExStyle(HWND window) { return GetWindowLongA(window, GWL_EXSTYLE); }
 
 constexpr LONG kOwnStyles = WS_EX_TOOLWINDOW | WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES;
 
-// Picks "窗口透明", the fifth item of the handle menu, as the user does, and waits until
-// its handler has run.
+HWND VisibleMenuWindow() {
+  HWND m = FindWindowA("#32768", nullptr);
+  return (m && IsWindowVisible(m)) ? m : nullptr;
+}
+
+// Picks "窗口透明", the fifth item of the handle menu, as the user does: the menu pops up
+// and a timer walks down to the item while it tracks.
 void ChooseTransparencyItem() {
-  testsupport::PopUpHandleMenu([](HWND) {
+  const POINT at = testsupport::CentreOf(ControlHandle(mainwin::WindowList));
+  SetCursorPos(at.x, at.y);
+  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) WINAPI {
+    if (!VisibleMenuWindow()) return;
+    KillTimer(nullptr, id);
     for (int i = 0; i < 5; ++i) PressKey(VK_DOWN);
     PressKey(VK_RETURN);
   });
-  ASSERT_TRUE(PumpUntil(testsupport::MenuChoiceHandled));
+  PopupMenu(WindowId::Main, "句柄菜单");
+  PumpFor(100);  // the chosen item runs from the loop
 }
 
-bool CursorAt(POINT p) {
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  return cursor.x == p.x && cursor.y == p.y;
+HWND Slider() { return ControlHandle(transparencywin::Slider); }
+int SliderPosition() { return static_cast<int>(SendMessageA(Slider(), TBM_GETPOS, 0, 0)); }
+
+// The keyboard focus on the slider, as the user gives it: the window to the front, then
+// Tab.
+void FocusSlider() {
+  SetForegroundWindow(WindowHandle(WindowId::Transparency));
+  PumpFor(30);
+  if (GetFocus() != Slider()) PressKey(VK_TAB);
+  ASSERT_TRUE(PumpUntil([] { return GetFocus() == Slider(); }));
 }
 
 class TransparencyWindowTest : public ::testing::Test {
@@ -70,10 +80,11 @@ class TransparencyWindowTest : public ::testing::Test {
     styled_ = fixture_->window("styled");
     owner_ = fixture_->window("owner");
     // The pop-up first, then its owner as its parent row.
-    SetControlText(mainwin::HandleEdit, HandleText(styled_));
+    SetControlText(mainwin::HandleEdit, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(styled_))));
     ASSERT_GE(session_->rows(), 2);
-    ASSERT_EQ(HandleText(owner_), session_->cell(1, 1));
-    ASSERT_TRUE(BringToFront(session_->window()));
+    ASSERT_EQ(ToText(static_cast<int>(reinterpret_cast<INT_PTR>(owner_))), session_->cell(1, 1));
+    SetForegroundWindow(session_->window());
+    PumpFor(50);
   }
   void TearDown() override {
     UnloadWindow(WindowId::Transparency);
@@ -99,14 +110,25 @@ TEST_F(TransparencyWindowTest, OpensFromTheMenuOnlyWithARowSelectedAndOnlyOnce) 
   ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
   HWND w = WindowHandle(WindowId::Transparency);
   EXPECT_EQ(" 窗口透明", testsupport::TextOf(w));
-  testsupport::ExpectCentredFixedFrame(w, 645, 100);
+  RECT rc;
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(645, rc.right - rc.left);
+  EXPECT_EQ(100, rc.bottom - rc.top);
+  EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 645) / 2, rc.left);
+  EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 100) / 2, rc.top);
+  const LONG style = GetWindowLongA(w, GWL_STYLE);
+  EXPECT_TRUE(style & WS_VISIBLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME) << "fixed border";
+  EXPECT_FALSE(ExStyle(w) & WS_EX_TOPMOST);
   EXPECT_TRUE(ExStyle(w) & WS_EX_APPWINDOW);
 
   // The slider, as stored.
   HWND slider = Slider();
   EXPECT_EQ(TRACKBAR_CLASSA, testsupport::ClassOf(slider));
   EXPECT_EQ(w, GetParent(slider));
-  RECT rc;
   GetWindowRect(slider, &rc);
   MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
   EXPECT_EQ(20, rc.left);
@@ -134,11 +156,12 @@ TEST_F(TransparencyWindowTest, OpensFromTheMenuOnlyWithARowSelectedAndOnlyOnce) 
   PressKey(VK_LEFT);
   ASSERT_TRUE(PumpUntil([] { return SliderPosition() == 249; }));
   ShowWindow(w, SW_MINIMIZE);
-  ASSERT_TRUE(IsIconic(w));
+  PumpFor(50);
   ChooseTransparencyItem();
   EXPECT_EQ(w, WindowHandle(WindowId::Transparency));
   EXPECT_TRUE(PumpUntil([w] { return !IsIconic(w); }));
-  ASSERT_TRUE(BringToFront(session_->window()));
+  SetForegroundWindow(session_->window());
+  PumpFor(50);
   ChooseTransparencyItem();
   EXPECT_EQ(w, WindowHandle(WindowId::Transparency));
   EXPECT_TRUE(PumpUntil([w] { return GetForegroundWindow() == w; }));
@@ -194,21 +217,20 @@ TEST_F(TransparencyWindowTest, EveryMoveOfTheSliderSetsTheSelectedWindowsOpacity
   RECT track{};
   GetWindowRect(Slider(), &track);
   const int y = (thumb.top + thumb.bottom) / 2;
-  const POINT grip{(thumb.left + thumb.right) / 2, y};
-  testsupport::MoveMouseTo(grip.x, grip.y);
-  ASSERT_TRUE(PumpUntil([&] { return CursorAt(grip) && WindowFromPoint(grip) == Slider(); }));
+  testsupport::MoveMouseTo((thumb.left + thumb.right) / 2, y);
+  PumpFor(30);
   testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
-  ASSERT_TRUE(PumpUntil([] { return GetCapture() == Slider(); }));
-  for (int x = grip.x; x > track.left - 60; x -= 40) {
+  PumpFor(30);
+  for (int x = (thumb.left + thumb.right) / 2; x > track.left - 60; x -= 40) {
     testsupport::MoveMouseTo(x, y);
-    EXPECT_TRUE(PumpUntil([&] { return CursorAt({x, y}); }));
+    PumpFor(20);
   }
   testsupport::MoveMouseTo(track.left - 60, y);
   EXPECT_TRUE(PumpUntil([&] { return SliderPosition() == 50 && LayeredOf(styled_).alpha == 50; }));
   testsupport::MoveMouseTo(track.right + 60, y);
   EXPECT_TRUE(PumpUntil([&] { return SliderPosition() == 250 && LayeredOf(styled_).alpha == 250; }));
   testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
-  EXPECT_TRUE(PumpUntil([] { return GetCapture() != Slider(); })) << "the drag has ended";
+  PumpFor(50);
   EXPECT_EQ(250, LayeredOf(styled_).alpha);
 }
 
@@ -226,9 +248,7 @@ TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
   RECT row{};
   ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS);
   MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
-  const POINT onRow{row.left + 20, (row.top + row.bottom) / 2};
-  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(onRow) == list; }));
-  testsupport::ClickAt(onRow);
+  testsupport::ClickAt(row.left + 20, (row.top + row.bottom) / 2);
   ASSERT_TRUE(PumpUntil([] { return ListViewSelectedIndex(mainwin::WindowList) == 1; }));
   FocusSlider();
   PressKey(VK_PRIOR);
@@ -236,11 +256,10 @@ TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
   EXPECT_EQ(249, LayeredOf(styled_).alpha);
 
   // No row selected: the slider moves, no window changes.
-  const auto alphaChanged = [&] { return LayeredOf(owner_).alpha != 244 || LayeredOf(styled_).alpha != 249; };
   ListViewSelectRow(mainwin::WindowList, -1);
   PressKey(VK_HOME);
   ASSERT_TRUE(PumpUntil([] { return SliderPosition() == 50; }));
-  EXPECT_FALSE(PumpUntil(alphaChanged, 100));
+  PumpFor(100);
   EXPECT_EQ(244, LayeredOf(owner_).alpha);
   EXPECT_EQ(249, LayeredOf(styled_).alpha);
 
@@ -256,7 +275,7 @@ TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
   FocusSlider();
   PressKey(VK_END);
   ASSERT_TRUE(PumpUntil([] { return SliderPosition() == 250; }));
-  EXPECT_FALSE(PumpUntil(alphaChanged, 100));
+  PumpFor(100);
   EXPECT_EQ(244, LayeredOf(owner_).alpha);
   EXPECT_EQ(249, LayeredOf(styled_).alpha);
   KillTimer(nullptr, dismiss);

@@ -87,42 +87,6 @@ inline void ClickAt(int x, int y, bool right = false) {
 }
 inline void ClickAt(POINT at, bool right = false) { ClickAt(at.x, at.y, right); }
 
-// Whether the window at a screen point is one of this thread's: a click sent as soon as
-// our window is in front can still land on another program's window above it.
-inline bool OursAt(POINT at) {
-  return GetWindowThreadProcessId(WindowFromPoint(at), nullptr) == GetCurrentThreadId();
-}
-
-namespace detail {
-
-inline LONG g_buttonPressesTaken = 0;
-
-inline LRESULT CALLBACK CountButtonPresses(int code, WPARAM message, LPARAM info) {
-  if (code == HC_ACTION && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)) ++g_buttonPressesTaken;
-  return CallNextHookEx(nullptr, code, message, info);
-}
-
-inline bool ButtonMessageWaiting() {
-  MSG msg;
-  return PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_NOREMOVE) != FALSE;
-}
-
-}  // namespace detail
-
-// A click on a window of this thread, pumped until the press has been taken from the
-// queue and no button message waits any more: what the click does has run. (A box that
-// the press opens drops the release, so the release itself cannot be waited for.) False
-// when the press was not taken in time.
-inline bool ClickHandledAt(POINT at, bool right = false) {
-  HHOOK hook = SetWindowsHookExA(WH_MOUSE, detail::CountButtonPresses, nullptr, GetCurrentThreadId());
-  const LONG before = detail::g_buttonPressesTaken;
-  ClickAt(at, right);
-  const bool handled =
-      PumpUntil([before] { return detail::g_buttonPressesTaken != before && !detail::ButtonMessageWaiting(); });
-  UnhookWindowsHookEx(hook);
-  return handled;
-}
-
 // The screen point at the centre of a window.
 inline POINT CentreOf(HWND hwnd) {
   RECT rc{};
@@ -192,12 +156,6 @@ inline HWND FindTopWindowOfProcess(DWORD pid, const char* className = nullptr) {
 // The visible message box (dialog class) or pop-up menu of this process, if one is up.
 inline HWND OwnMessageBox() { return FindTopWindowOfProcess(GetCurrentProcessId(), "#32770"); }
 inline HWND OwnPopupMenu() { return FindTopWindowOfProcess(GetCurrentProcessId(), "#32768"); }
-
-// The pop-up menu has closed and the command it posted to its window has been handled.
-inline bool MenuChoiceHandled() {
-  MSG msg;
-  return !OwnPopupMenu() && !PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE);
-}
 
 // What a message box says: the texts of its static controls, in their order.
 inline std::string MessageBoxText(HWND box) {

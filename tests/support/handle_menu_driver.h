@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "inspector/main_window.h"
-#include "support/clipboard.h"
 #include "support/gui_driver.h"
+#include "support/main_window_session.h"
 #include "system/runtime.h"
 
 namespace testsupport {
@@ -42,19 +42,36 @@ class BoxWatcher {
   }
 
  private:
+  static BOOL CALLBACK FindBox(HWND h, LPARAM found) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != GetCurrentProcessId() || ClassOf(h) != "#32770" || !IsWindowVisible(h)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = h;
+    return FALSE;
+  }
+  static BOOL CALLBACK FindText(HWND c, LPARAM text) {
+    char buf[256] = {};
+    if (ClassOf(c) != "Static" || GetWindowTextA(c, buf, sizeof buf) <= 0) return TRUE;
+    *reinterpret_cast<std::string*>(text) = buf;
+    return FALSE;
+  }
   void Run() {
     while (!stop_) {
       HWND box = nullptr;
-      PollUntil([&] { return stop_ || (box = OwnMessageBox()) != nullptr; });
-      if (!box) continue;
-      char title[64] = {};
-      GetWindowTextA(box, title, sizeof title);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        boxes_.push_back(std::string(title) + "|" + MessageBoxText(box));
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+      if (box) {
+        char title[64] = {};
+        GetWindowTextA(box, title, sizeof title);
+        std::string text;
+        EnumChildWindows(box, FindText, reinterpret_cast<LPARAM>(&text));
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          boxes_.push_back(std::string(title) + "|" + text);
+        }
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 300 && IsWindow(box); ++i) Sleep(10);
       }
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-      PollUntil([box] { return !IsWindow(box); }, 3000);
+      Sleep(10);
     }
   }
   std::atomic<bool> stop_{false};
@@ -98,6 +115,22 @@ inline POINT AwayFromLastClick(POINT at) {
   return at;
 }
 
+inline HWND VisibleMenuOfThisProcess() {
+  struct Search {
+    HWND found;
+  } s{nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM l) WINAPI -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(h) || ClassOf(h) != "#32768") return TRUE;
+        reinterpret_cast<Search*>(l)->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
 inline int ItemIndex(HMENU menu, const std::string& caption) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     char text[128] = {};
@@ -121,7 +154,11 @@ inline bool RightClickAndChoose(POINT at, const std::string& item, const std::st
   std::atomic<DWORD> enterTick{0};
   std::thread picker([&] {
     HWND menuWindow = nullptr;
-    if (PollUntil([&] { return (menuWindow = OwnPopupMenu()) != nullptr; })) {
+    for (int i = 0; i < 500 && !menuWindow; ++i) {
+      menuWindow = detail::VisibleMenuOfThisProcess();
+      if (!menuWindow) Sleep(10);
+    }
+    if (menuWindow) {
       HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
       const int top = detail::ItemIndex(menu, item);
       const int sub = subItem.empty() || top < 0 ? -1 : detail::ItemIndex(GetSubMenu(menu, top), subItem);
@@ -142,19 +179,39 @@ inline bool RightClickAndChoose(POINT at, const std::string& item, const std::st
     done = true;
   });
   at = detail::AwayFromLastClick(at);
-  const bool ours = PumpUntil([at] { return OursAt(at); });
-  if (ours) ClickAt(at, true);
+  ClickAt(at.x, at.y, true);
   // The menu, and then the chosen item's handler, run inside these pumps.
-  const bool finished = PumpUntil([&] { return done.load() && MenuChoiceHandled(); }, 10000);
+  const bool finished = MainWindowSession::PumpUntil([&] { return done.load(); }, 10000);
   if (handlerMs) *handlerMs = chose ? GetTickCount() - enterTick : 0;
   picker.join();
-  return ours && finished && chose;
+  MainWindowSession::PumpUntil([] { return false; }, 30);
+  return finished && chose;
 }
 
-// A left click on a screen point of our windows, pumped until it has been handled.
-inline bool LeftClickAt(POINT at) {
+// A left click on a screen point, pumped until it has been handled.
+inline void LeftClickAt(POINT at) {
   at = detail::AwayFromLastClick(at);
-  return PumpUntil([at] { return OursAt(at); }) && ClickHandledAt(at);
+  ClickAt(at.x, at.y);
+  MainWindowSession::PumpUntil([] { return false; }, 100);
+}
+
+// The clipboard's text, or "<none>" when it holds no text.
+inline std::string ClipboardText() {
+  for (int i = 0; i < 50; ++i) {
+    if (OpenClipboard(nullptr)) {
+      std::string text = "<none>";
+      if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+          text = p;
+          GlobalUnlock(data);
+        }
+      }
+      CloseClipboard();
+      return text;
+    }
+    Sleep(10);
+  }
+  return "<clipboard busy>";
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "inspector/globals.h"
@@ -30,24 +31,6 @@ inline void DropQuitRequest() {
   }
 }
 
-// Pops up the handle menu over the window list as the user does. While it tracks,
-// whileUp is given the menu's window once it is up (to read it, and to pick an item with
-// the keys). Returns once the menu has closed; the chosen item's handler runs from the
-// next pumps.
-inline void PopUpHandleMenu(void (*whileUp)(HWND menu)) {
-  static void (*s_whileUp)(HWND) = nullptr;
-  s_whileUp = whileUp;
-  const POINT at = CentreOf(tarvik::ControlHandle(tarvik::mainwin::WindowList));
-  SetCursorPos(at.x, at.y);
-  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) WINAPI {
-    HWND menu = OwnPopupMenu();
-    if (!menu) return;
-    KillTimer(nullptr, id);
-    s_whileUp(menu);
-  });
-  tarvik::PopupMenu(tarvik::WindowId::Main, "句柄菜单");
-}
-
 class MainWindowSession {
  public:
   MainWindowSession() {
@@ -70,6 +53,10 @@ class MainWindowSession {
   int rows() const { return tarvik::ListViewItemCount(tarvik::mainwin::WindowList); }
   std::string cell(int row, int column) const {
     return tarvik::ListViewGetItemText(tarvik::mainwin::WindowList, row, column);
+  }
+
+  static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+    return testsupport::PumpUntil(done, timeoutMs);
   }
 
  private:
