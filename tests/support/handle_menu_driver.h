@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "inspector/main_window.h"
+#include "support/clipboard.h"
 #include "support/gui_driver.h"
 #include "support/main_window_session.h"
 #include "system/runtime.h"
@@ -193,25 +194,6 @@ inline void LeftClickAt(POINT at) {
   at = detail::AwayFromLastClick(at);
   ClickAt(at.x, at.y);
   MainWindowSession::PumpUntil([] { return false; }, 100);
-}
-
-// The clipboard's text, or "<none>" when it holds no text.
-inline std::string ClipboardText() {
-  for (int i = 0; i < 50; ++i) {
-    if (OpenClipboard(nullptr)) {
-      std::string text = "<none>";
-      if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
-          text = p;
-          GlobalUnlock(data);
-        }
-      }
-      CloseClipboard();
-      return text;
-    }
-    Sleep(10);
-  }
-  return "<clipboard busy>";
 }
 
 }  // namespace testsupport
