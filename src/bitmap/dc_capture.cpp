@@ -45,4 +45,12 @@ ByteSet NewBitmapOps::ToBmpFileBytes() {
   return file;
 }
 
+ByteSet AreaToBmpFileBytes(HDC dc, const RECT& area, int bitCount) {
+  const std::unique_ptr<NewBitmapOps> image = NewBitmapOps::Make();
+  image->CaptureFromDc(dc, area, bitCount);
+  ByteSet file = image->ToBmpFileBytes();
+  image->Destroy();
+  return file;
+}
+
 }  // namespace tarvik

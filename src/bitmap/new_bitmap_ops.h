@@ -199,4 +199,8 @@ class NewBitmapOps {
   bool pixelsDirty_ = false;
 };
 
+// The device context's area as the bytes of a BMP file at the bit count, through one
+// object of the class made and destroyed within the call.
+ByteSet AreaToBmpFileBytes(HDC dc, const RECT& area, int bitCount);
+
 }  // namespace tarvik

@@ -2,12 +2,16 @@
 
 #include <shellapi.h>
 
-#include <memory>
-
-#include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 
 namespace tarvik {
+namespace {
+
+AreaCapture g_capture = nullptr;
+
+}  // namespace
+
+void UseAreaCapture(AreaCapture capture) { g_capture = capture; }
 
 HICON GetFileIconHandle(const Text& path) {
   // Asked about an empty path, some shells answer with an icon all the same; no file
@@ -22,25 +26,18 @@ HICON GetFileIconHandle(const Text& path) {
 
 ByteSet IconToBmpBytes(HWND window, HICON icon, Optional<int> width, Optional<int> height,
                        Optional<COLORREF> background) {
-  std::unique_ptr<NewBitmapOps> image = NewBitmapOps::Make();
   const int w = width.value_or(32);
   const int h = height.value_or(32);
   const RECT rectangle{0, 0, w, h};
-  ByteSet result;
-  {
-    WindowDc dc(window);
-    MemoryDc memory(dc.get());
-    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc.get(), w, h));
-    SelectGuard selected(memory.get(), bitmap.get());
-    GdiObject<HBRUSH> brush(CreateSolidBrush(background.value_or(0xFFFFFF)));
-    FillRect(memory.get(), &rectangle, brush.get());
-    // Fails for icon 0, which leaves the plain background.
-    DrawIconEx(memory.get(), 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
-    image->CaptureFromDc(memory.get(), rectangle, 32);
-    result = image->ToBmpFileBytes();
-  }
-  image->Destroy();
-  return result;
+  WindowDc dc(window);
+  MemoryDc memory(dc.get());
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc.get(), w, h));
+  SelectGuard selected(memory.get(), bitmap.get());
+  GdiObject<HBRUSH> brush(CreateSolidBrush(background.value_or(0xFFFFFF)));
+  FillRect(memory.get(), &rectangle, brush.get());
+  // Fails for icon 0, which leaves the plain background.
+  DrawIconEx(memory.get(), 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
+  return g_capture ? g_capture(memory.get(), rectangle, 32) : ByteSet();
 }
 
 }  // namespace tarvik

@@ -13,6 +13,7 @@
 #include "support/gui_driver.h"
 #include "support/gui_resources.h"
 #include "support/main_window_session.h"
+#include "support/painted_pixels.h"
 #include "support/screen.h"
 #include "system/handles.h"
 
@@ -102,6 +103,15 @@ struct StillSingleWindow {
   std::vector<COLORREF> before = Grab(kAroundSingle);
   bool ready() const { return fx.ready() && still.ready(); }
 };
+
+// True when the picture box shows anything but its white background.
+bool ShowsAPicture(HWND box) {
+  const testsupport::PaintedPixels painted(box);
+  for (int y = 0; y < painted.height; ++y)
+    for (int x = 0; x < painted.width; ++x)
+      if (painted.at(x, y) != RGB(255, 255, 255)) return true;
+  return false;
+}
 
 class ProbeTest : public ::testing::Test {
  protected:
@@ -200,6 +210,8 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_EQ(targetText, ListViewGetItemText(mainwin::WindowList, 0, 1));
   EXPECT_EQ("FixtureTop", ListViewGetItemText(mainwin::WindowList, 0, 3));
   EXPECT_FALSE(WindowSnapshotBmp.empty());
+  // The icon of the program's file stands beside the information.
+  EXPECT_TRUE(PumpUntil([] { return ShowsAPicture(ControlHandle(mainwin::ProcessIcon)); }));
   // The frame stands on the screen around it while the button is held.
   EXPECT_NE(kSingleColour, ScreenPixel(21, 60));
   // Resting on the same window changes nothing: the list is not refilled.

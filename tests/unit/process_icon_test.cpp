@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bitmap/new_bitmap_ops.h"
 #include "inspector/process_icon.h"
 #include "support/bmp_reader.h"
 #include "support/fixture_client.h"
@@ -46,9 +47,18 @@ void ExpectPlain32BitImage(const ByteSet& file, int width, int height) {
   EXPECT_EQ(54u + 4u * width * height, file.size());
 }
 
+// The program lends the bitmap class's capture to the inspector at start-up.
+class WithBitmapCapture : public ::testing::Test {
+ protected:
+  void SetUp() override { UseAreaCapture(AreaToBmpFileBytes); }
+};
+using IconToBmpBytesTest = WithBitmapCapture;
+using GetFileIconHandleTest = WithBitmapCapture;
+using ProcessIconReliabilityTest = WithBitmapCapture;
+
 }  // namespace
 
-TEST(IconToBmpBytesTest, WithoutAnIconTheImageIsAPlainSquare) {
+TEST_F(IconToBmpBytesTest, WithoutAnIconTheImageIsAPlainSquare) {
   struct Case {
     Optional<int> width, height;
     Optional<COLORREF> background;
@@ -70,13 +80,13 @@ TEST(IconToBmpBytesTest, WithoutAnIconTheImageIsAPlainSquare) {
   }
 }
 
-TEST(IconToBmpBytesTest, SizeGivenAsZeroIsUsedAsZero) {
+TEST_F(IconToBmpBytesTest, SizeGivenAsZeroIsUsedAsZero) {
   const ByteSet file = IconToBmpBytes(nullptr, nullptr, 0, {}, {});
   ExpectPlain32BitImage(file, 0, 32);
   EXPECT_EQ(54u, file.size());
 }
 
-TEST(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
+TEST_F(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
   const UniqueIcon owned = testsupport::HalfRedIcon(testsupport::RedHalf::kLeft);
   HICON icon = owned.get();
   ASSERT_NE(nullptr, icon);
@@ -103,7 +113,7 @@ TEST(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
   ASSERT_TRUE(IconFacts(icon).read());
 }
 
-TEST(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
+TEST_F(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
   HICON icon = GetFileIconHandle(OwnPath());
   ASSERT_NE(nullptr, icon);
   {
@@ -123,7 +133,7 @@ TEST(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
   EXPECT_EQ(nullptr, GetFileIconHandle("no such file.exe"));
 }
 
-TEST(ProcessIconReliabilityTest, TenThousandIconImagesLeaveNoHandleBehind) {
+TEST_F(ProcessIconReliabilityTest, TenThousandIconImagesLeaveNoHandleBehind) {
   const std::string paths[] = {OwnPath(), "", "C:\\no such folder\\no such file.exe"};
   // The first round loads what the shell keeps for the rest of the process (its image
   // lists); only what stays after that counts.
