@@ -28,8 +28,6 @@ bool SearchGivenUp(std::uint32_t generation) {
 
 }  // namespace
 
-std::uint32_t ProcessLookupGeneration() { return g_lookupGeneration; }
-
 void StartNewProcessLookup() { ++g_lookupGeneration; }
 
 void OnProcessNameEditChanged(const EventArgs&) {

@@ -36,8 +36,7 @@ std::int32_t FindProcessIdByName(const Text& name, Optional<bool> caseSensitive 
 std::int32_t FindVisibleTopWindowOfProcess(std::int32_t processId, Optional<Text> titlePart = {},
                                            Optional<Text> classPart = {}, Optional<std::int32_t> timeoutMs = {});
 
-// The number of process-name lookups started so far; a search ends when it moves on.
-std::uint32_t ProcessLookupGeneration();
+// Gives up the search under way, if any.
 void StartNewProcessLookup();
 
 }  // namespace tarvik

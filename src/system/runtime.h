@@ -119,7 +119,6 @@ void FitControlToWindow(const Ctl& control, int heightMargin = 38);
 int GetTimerInterval(const Ctl& timer);
 void SetTimerInterval(const Ctl& timer, int milliseconds);
 int GetSliderPosition(const Ctl& slider);
-void SetSliderPosition(const Ctl& slider, int position);
 // Gives the control's window the keyboard focus.
 void FocusControl(const Ctl& control);
 // Mouse capture (the probe's drag): SetCapture, returning the previous capture window.

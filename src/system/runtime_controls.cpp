@@ -134,10 +134,6 @@ int GetSliderPosition(const Ctl& slider) {
   return static_cast<int>(SendMessageA(RequireControl(slider).hwnd, TBM_GETPOS, 0, 0));
 }
 
-void SetSliderPosition(const Ctl& slider, int position) {
-  SendMessageA(RequireControl(slider).hwnd, TBM_SETPOS, TRUE, position);
-}
-
 void FocusControl(const Ctl& control) {
   ControlInstance& c = RequireControl(control);
   if (c.hwnd) SetFocus(c.hwnd);
