@@ -4,14 +4,14 @@
 // (such a snapshot shows nothing).
 #include "system/image_decode.h"
 
-#include <wincodec.h>
-
 #include <cstring>
 #include <new>
 #include <utility>
 
 namespace tarvik {
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 constexpr UINT kMaxSide = 16384;
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
@@ -20,24 +20,6 @@ bool SizeAcceptable(UINT width, UINT height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
          std::uint64_t{width} * height <= kMaxPixels;
 }
-
-// A COM interface, released when it goes out of scope.
-template <class T>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (p_) p_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** put() { return &p_; }  // for an out-parameter, while empty
-
- private:
-  T* p_ = nullptr;
-};
 
 // The head of an ICO or CUR file and its first directory entry, as stored.
 #pragma pack(push, 2)
@@ -71,8 +53,8 @@ const CLSID* DecoderFor(const ByteSet& bytes) {
 bool CopyBgra(IWICImagingFactory* factory, IWICBitmapSource* source, DecodedImage& out) {
   UINT width = 0, height = 0;
   if (FAILED(source->GetSize(&width, &height)) || !SizeAcceptable(width, height)) return false;
-  ComRef<IWICFormatConverter> converter;
-  if (FAILED(factory->CreateFormatConverter(converter.put())) ||
+  ComPtr<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(converter.GetAddressOf())) ||
       FAILED(converter->Initialize(source, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom)))
     return false;
@@ -100,9 +82,9 @@ bool ChooseFrame(IWICBitmapDecoder* decoder, int fitWidth, int fitHeight, UINT& 
   UINT bestFit = count, smallest = count;
   std::uint64_t bestFitArea = 0, smallestArea = 0;
   for (UINT i = 0; i < count; ++i) {
-    ComRef<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICBitmapFrameDecode> frame;
     UINT w = 0, h = 0;
-    if (FAILED(decoder->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&w, &h))) continue;
+    if (FAILED(decoder->GetFrame(i, frame.GetAddressOf())) || FAILED(frame->GetSize(&w, &h))) continue;
     const std::uint64_t area = std::uint64_t{w} * h;
     if (w <= fitW && h <= fitH && (bestFit == count || area > bestFitArea)) {
       bestFit = i;
@@ -120,20 +102,20 @@ bool ChooseFrame(IWICBitmapDecoder* decoder, int fitWidth, int fitHeight, UINT& 
 
 bool DecodePicture(IWICImagingFactory* factory, const CLSID& decoderClass, const ByteSet& bytes, int fitWidth,
                    int fitHeight, DecodedImage& out) {
-  ComRef<IWICStream> stream;
-  if (FAILED(factory->CreateStream(stream.put())) ||
+  ComPtr<IWICStream> stream;
+  if (FAILED(factory->CreateStream(stream.GetAddressOf())) ||
       FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
     return false;
-  ComRef<IWICBitmapDecoder> decoder;
-  if (FAILED(CoCreateInstance(decoderClass, nullptr, CLSCTX_INPROC_SERVER, IID_IWICBitmapDecoder,
-                              reinterpret_cast<void**>(decoder.put()))) ||
-      FAILED(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand)))
+  ComPtr<IWICBitmapDecoder> decoder;
+  if (FAILED(CoCreateInstance(decoderClass, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(decoder.GetAddressOf()))) ||
+      FAILED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)))
     return false;
   UINT chosen = 0;
-  ComRef<IWICBitmapFrameDecode> frame;
-  if (!ChooseFrame(decoder.get(), fitWidth, fitHeight, chosen) || FAILED(decoder->GetFrame(chosen, frame.put())))
+  ComPtr<IWICBitmapFrameDecode> frame;
+  if (!ChooseFrame(decoder.Get(), fitWidth, fitHeight, chosen) ||
+      FAILED(decoder->GetFrame(chosen, frame.GetAddressOf())))
     return false;
-  if (!CopyBgra(factory, frame.get(), out)) return false;
+  if (!CopyBgra(factory, frame.Get(), out)) return false;
   // The program's BMP files are plain RGB: a 32-bit pixel's fourth byte is no alpha.
   if (decoderClass == CLSID_WICBmpDecoder)
     for (std::uint32_t& p : out.pixels) p |= 0xFF000000u;
@@ -144,30 +126,24 @@ bool DecodePicture(IWICImagingFactory* factory, const CLSID& decoderClass, const
 bool DecodeCursor(IWICImagingFactory* factory, const ByteSet& bytes, DecodedImage& out) {
   const UniqueCursor cursor = CursorFromBytes(bytes);
   if (!cursor) return false;
-  ComRef<IWICBitmap> bitmap;
-  return SUCCEEDED(factory->CreateBitmapFromHICON(cursor.get(), bitmap.put())) &&
-         CopyBgra(factory, bitmap.get(), out);
+  ComPtr<IWICBitmap> bitmap;
+  return SUCCEEDED(factory->CreateBitmapFromHICON(cursor.get(), bitmap.GetAddressOf())) &&
+         CopyBgra(factory, bitmap.Get(), out);
 }
 
 }  // namespace
 
 PictureDecoder::PictureDecoder() {
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                              reinterpret_cast<void**>(&factory_))))
-    factory_ = nullptr;
-}
-
-PictureDecoder::~PictureDecoder() {
-  if (factory_) factory_->Release();
+  CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory_.GetAddressOf()));
 }
 
 bool PictureDecoder::Decode(const ByteSet& bytes, int fitWidth, int fitHeight, DecodedImage& out) const {
   if (!factory_) return false;
   // A picture within the size bound can still be too large for the memory left.
   try {
-    if (StartsWith(bytes, kCurSignature, sizeof kCurSignature)) return DecodeCursor(factory_, bytes, out);
+    if (StartsWith(bytes, kCurSignature, sizeof kCurSignature)) return DecodeCursor(factory_.Get(), bytes, out);
     const CLSID* decoder = DecoderFor(bytes);
-    return decoder && DecodePicture(factory_, *decoder, bytes, fitWidth, fitHeight, out);
+    return decoder && DecodePicture(factory_.Get(), *decoder, bytes, fitWidth, fitHeight, out);
   } catch (const std::bad_alloc&) {
     return false;
   }

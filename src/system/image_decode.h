@@ -4,14 +4,14 @@
 #pragma once
 
 #include <windows.h>
+#include <wincodec.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "common/text.h"
 #include "system/handles.h"
-
-struct IWICImagingFactory;
 
 namespace tarvik {
 
@@ -27,9 +27,6 @@ struct DecodedImage {
 class PictureDecoder {
  public:
   PictureDecoder();
-  ~PictureDecoder();
-  PictureDecoder(const PictureDecoder&) = delete;
-  PictureDecoder& operator=(const PictureDecoder&) = delete;
 
   // BMP, PNG, ICO or CUR bytes as pixels. Of an icon with several images, the one chosen
   // is the largest that fits in fitWidth x fitHeight, or the smallest of all when none
@@ -38,7 +35,7 @@ class PictureDecoder {
   bool Decode(const ByteSet& bytes, int fitWidth, int fitHeight, DecodedImage& out) const;
 
  private:
-  IWICImagingFactory* factory_ = nullptr;
+  Microsoft::WRL::ComPtr<IWICImagingFactory> factory_;
 };
 
 // The pixels as drawn over a white background: opaque, 0x00RRGGBB.
