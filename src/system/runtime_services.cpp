@@ -25,22 +25,6 @@ void AppendFatalText(const char* text) {
   g_fatalText[g_fatalLength] = 0;
 }
 
-void AppendFatalNumber(int value) {
-  char digits[12];
-  int count = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  char text[13];
-  int at = 0;
-  if (value < 0) text[at++] = '-';
-  while (count) text[at++] = digits[--count];
-  text[at] = 0;
-  AppendFatalText(text);
-}
-
 // No exit routine runs: the program's state may be what failed. Nor do the libraries'
 // own clean-ups, which with no memory left may never finish.
 [[noreturn]] void EndAtOnce() {
@@ -61,7 +45,9 @@ void FatalRuntimeError(int code, const char* message) {
   AppendFatalText("运行时出错!");
   if (code != 0) {
     AppendFatalText("\r\n\r\n错误代码：");
-    AppendFatalNumber(code);
+    char number[16];
+    wsprintfA(number, "%d", code);
+    AppendFatalText(number);
   }
   AppendFatalText("\r\n\r\n错误信息：");
   AppendFatalText(message ? message : "");
