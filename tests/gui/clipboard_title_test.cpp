@@ -3,40 +3,36 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "common/text.h"
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/probe.h"
 #include "inspector/window_list.h"
 #include "inspector/window_queries.h"
 #include "support/bmp_reader.h"
+#include "support/clipboard.h"
 #include "support/fixture_client.h"
 #include "support/handle_menu_driver.h"
 #include "support/main_window_session.h"
+#include "support/screen.h"
 #include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::BoxWatcher;
+using testsupport::BringToFront;
 using testsupport::ClipboardText;
 using testsupport::FixtureProcess;
+using testsupport::HandleText;
 using testsupport::MainWindowSession;
+using testsupport::PumpUntil;
 using testsupport::RightClickAndChoose;
+using testsupport::SamePath;
+using testsupport::ScreenPixel;
 
 namespace {
-
-std::string Decimal(HWND w) { return ToText(FromHwnd(w)); }
-std::string Decimal(unsigned long n) { return ToText(static_cast<int>(n)); }
-
-COLORREF ScreenPixel(POINT p) {
-  WindowDc screen(nullptr);
-  return GetPixel(screen.get(), p.x, p.y);
-}
 
 const COLORREF kFixtureBlue = RGB(0, 128, 255);
 
@@ -49,9 +45,6 @@ std::uint32_t AsRgb(COLORREF c) {
 class ListRowActions : public testing::Test {
  protected:
   void SetUp() override {
-    MSG stale;
-    while (PeekMessageA(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
     ASSERT_TRUE(session_.opened());
     ASSERT_TRUE(fx_.ready());
     app_ = fx_.window("app");
@@ -60,12 +53,12 @@ class ListRowActions : public testing::Test {
 
   // The list holds app (row 0) and its child (row 1).
   void InspectApp() {
-    SetControlText(mainwin::HandleEdit, Decimal(app_));
+    SetControlText(mainwin::HandleEdit, HandleText(app_));
     ASSERT_EQ(2, session_.rows());
   }
 
   std::vector<std::string> CopyFromRow(int row, const char* item) {
-    SetForegroundWindow(session_.window());
+    EXPECT_TRUE(BringToFront(session_.window()));
     const POINT at = row < 0 ? testsupport::EmptyListPoint() : testsupport::RowPoint(row);
     BoxWatcher boxes;
     EXPECT_TRUE(RightClickAndChoose(at, "复制数据", item)) << item;
@@ -74,15 +67,15 @@ class ListRowActions : public testing::Test {
   }
 
   void ClickRow(int row) {
-    SetForegroundWindow(session_.window());
-    testsupport::LeftClickAt(row < 0 ? testsupport::EmptyListPoint() : testsupport::RowPoint(row));
+    EXPECT_TRUE(BringToFront(session_.window()));
+    EXPECT_TRUE(testsupport::LeftClickAt(row < 0 ? testsupport::EmptyListPoint() : testsupport::RowPoint(row)));
   }
 
   // A press on "修改标题" (or the picture beside it); the boxes it showed.
   std::vector<std::string> PressModifyTitle(const Ctl& control = mainwin::ModifyTitleLabel) {
-    SetForegroundWindow(session_.window());
+    EXPECT_TRUE(BringToFront(session_.window()));
     BoxWatcher boxes;
-    testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(control)));
+    EXPECT_TRUE(testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(control))));
     boxes.Stop();
     return boxes.Take();
   }
@@ -104,25 +97,23 @@ class ListRowActions : public testing::Test {
   HWND child_ = nullptr;
 };
 
-bool SamePath(const std::string& a, const std::string& b) { return ToLowerCase(a) == ToLowerCase(b); }
-
 }  // namespace
 
 TEST_F(ListRowActions, EachCopyPutsItsCellOfTheSelectedRowOnTheClipboard) {
   InspectApp();
-  const std::string pid = Decimal(fx_.pid());
+  const std::string pid = std::to_string(fx_.pid());
   const struct {
     int row;
     const char* item;
     std::string expected;
   } cases[] = {
-      {0, "复制句柄", Decimal(app_)},
+      {0, "复制句柄", HandleText(app_)},
       {0, "复制类名", "FixtureOperable"},
       {0, "复制标题", "Operable app"},
       {0, "复制进程", "fixture.exe"},
       {0, "复制  ID", pid},
       {0, "复制大小", "300 x 150"},
-      {1, "复制句柄", Decimal(child_)},
+      {1, "复制句柄", HandleText(child_)},
       {1, "复制类名", "FixtureOperableChild"},
       {1, "复制标题", "Operable child"},
       // A child window's row has no process name nor path until a capture ends.
@@ -160,27 +151,18 @@ TEST_F(ListRowActions, WithNoRowSelectedEveryCopyPutsEmptyText) {
 TEST_F(ListRowActions, AClipboardHeldOpenElsewhereStaysAsItWas) {
   InspectApp();
   ASSERT_TRUE(SetClipboardText("previous"));
-  std::atomic<bool> held{false}, release{false};
-  std::thread holder([&] {
-    HWND owner = CreateWindowExA(0, "STATIC", "holder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (OpenClipboard(owner)) {
-      held = true;
-      while (!release) Sleep(5);
-      CloseClipboard();
-    }
-    DestroyWindow(owner);
-  });
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return held.load(); }));
-  EXPECT_TRUE(CopyFromRow(0, "复制句柄").empty());
-  release = true;
-  holder.join();
+  {
+    testsupport::ClipboardHeldElsewhere held;
+    ASSERT_TRUE(held.held());
+    EXPECT_TRUE(CopyFromRow(0, "复制句柄").empty());
+  }
   EXPECT_EQ("previous", ClipboardText());
 }
 
 TEST_F(ListRowActions, ARowClickPreviewsThatWindowAndFillsTheTitleBoxOnly) {
   InspectApp();
   const ByteSet appSnapshot = WindowSnapshotBmp;
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return ScreenPixel(PreviewBeside()) != PreviewBackground(); }))
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(PreviewBeside()) != PreviewBackground(); }))
       << "the inspected window's 300 x 150 image";
   ListViewSetItemText(mainwin::WindowList, 1, WindowListRow::kTitle, "as listed");
   ClickRow(1);
@@ -191,11 +173,11 @@ TEST_F(ListRowActions, ARowClickPreviewsThatWindowAndFillsTheTitleBoxOnly) {
   EXPECT_EQ(50, bmp.height);
   // The preview shows the child's 100 x 50 image (Wine prints no window of another
   // process, so its pixels are the blank bitmap's).
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return ScreenPixel(PreviewBeside()) == PreviewBackground(); }));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(PreviewBeside()) == PreviewBackground(); }));
   EXPECT_EQ(testsupport::PixelOf32BitBmp(WindowSnapshotBmp, 50, 25), AsRgb(ScreenPixel(PreviewCentre())));
   EXPECT_EQ("Operable child", GetControlText(mainwin::TitleEdit)) << "read from the window, not the list";
   // Nothing else moves: the handle box, the inspected window's state, the list.
-  EXPECT_EQ(Decimal(app_), GetControlText(mainwin::HandleEdit));
+  EXPECT_EQ(HandleText(app_), GetControlText(mainwin::HandleEdit));
   EXPECT_EQ("Operable app", InspectedWindowTitle);
   EXPECT_EQ("as listed", session_.cell(1, WindowListRow::kTitle));
   EXPECT_EQ(2, session_.rows());
@@ -210,8 +192,7 @@ TEST_F(ListRowActions, ARowClickPreviewsThatWindowAndFillsTheTitleBoxOnly) {
   ClickRow(1);
   SetControlText(mainwin::TitleEdit, "typed");
   testsupport::PressKey(VK_UP);
-  MainWindowSession::PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(0, ListViewSelectedIndex(mainwin::WindowList));
+  EXPECT_TRUE(PumpUntil([] { return ListViewSelectedIndex(mainwin::WindowList) == 0; }));
   EXPECT_EQ("typed", GetControlText(mainwin::TitleEdit));
   EXPECT_EQ(childSnapshot, WindowSnapshotBmp);
   EXPECT_NE(appSnapshot, WindowSnapshotBmp);
@@ -226,7 +207,7 @@ TEST_F(ListRowActions, ARowClickOnAWindowThatClosedEmptiesThePreviewAndTheTitleB
   ClickRow(1);
   EXPECT_TRUE(WindowSnapshotBmp.empty());
   EXPECT_EQ("", GetControlText(mainwin::TitleEdit));
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return ScreenPixel(PreviewCentre()) == PreviewBackground(); }))
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(PreviewCentre()) == PreviewBackground(); }))
       << "no image in the preview";
 }
 
@@ -238,7 +219,7 @@ TEST_F(ListRowActions, TheTitleChangeRetitlesTheWindowAndRereadsEveryRow) {
   GetWindowRect(frameless, &frame);
   const POINT edge{frame.left + 1, frame.top + 20};
   RedrawWindow(frameless, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return ScreenPixel(edge) == kFixtureBlue; }));
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(edge) == kFixtureBlue; }));
   ClickRow(0);
   ASSERT_EQ("Operable app", GetControlText(mainwin::TitleEdit));
   // Another program changed the child's title meanwhile; the list still shows the old one.
@@ -261,18 +242,19 @@ TEST_F(ListRowActions, TheTitleChangeRetitlesTheWindowAndRereadsEveryRow) {
     EXPECT_EQ(c.title, session_.cell(0, WindowListRow::kTitle));
     EXPECT_EQ("child renamed", session_.cell(1, WindowListRow::kTitle));
   }
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return ScreenPixel(edge) == kFixtureBlue; }))
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(edge) == kFixtureBlue; }))
       << "every window repainted";
 }
 
 TEST_F(ListRowActions, TheTitleTypedInTheBoxIsTheTitleWritten) {
   InspectApp();
   ClickRow(0);
-  testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(mainwin::TitleEdit)));
+  ASSERT_TRUE(testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(mainwin::TitleEdit))));
+  ASSERT_TRUE(PumpUntil([] { return GetFocus() == ControlHandle(mainwin::TitleEdit); }));
   SendMessageA(ControlHandle(mainwin::TitleEdit), EM_SETSEL, 0, -1);
   testsupport::TypeAscii("typed 42");
-  MainWindowSession::PumpUntil([] { return false; }, 100);
-  ASSERT_EQ("typed 42", GetControlText(mainwin::TitleEdit));
+  ASSERT_TRUE(PumpUntil([] { return GetControlText(mainwin::TitleEdit) == "typed 42"; }))
+      << GetControlText(mainwin::TitleEdit);
   EXPECT_TRUE(PressModifyTitle().empty());
   EXPECT_EQ("typed 42", testsupport::TextOf(app_));
 }
@@ -292,7 +274,7 @@ TEST_F(ListRowActions, ARefusedOrImpossibleTitleChangeSaysSoAndChangesNoCell) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetControlText(mainwin::HandleEdit, Decimal(c.window));
+    SetControlText(mainwin::HandleEdit, HandleText(c.window));
     ClickRow(0);
     const std::string title = GetControlText(mainwin::TitleEdit);
     ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kTitle, "as listed");

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/text.h"
 #include "inspector/main_window.h"
 #include "inspector/probe.h"
 #include "inspector/viewer_windows.h"
@@ -23,18 +22,25 @@
 #include "support/handle_counts.h"
 #include "support/handle_menu_driver.h"
 #include "support/main_window_session.h"
+#include "support/screen.h"
+#include "support/transparency_slider.h"
 #include "system/bounded_call.h"
 #include "system/handles.h"
 
 using namespace tarvik;
 using testsupport::BoxWatcher;
+using testsupport::BringToFront;
+using testsupport::CaughtUp;
 using testsupport::FixtureProcess;
+using testsupport::FocusSlider;
+using testsupport::HandleText;
 using testsupport::MainWindowSession;
+using testsupport::PumpUntil;
 using testsupport::RightClickAndChoose;
+using testsupport::ScreenPixel;
+using testsupport::SliderPosition;
 
 namespace {
-
-std::string Decimal(HWND w) { return ToText(FromHwnd(w)); }
 
 bool Topmost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
@@ -76,8 +82,7 @@ class Watchdog {
  public:
   explicit Watchdog(DWORD threadId)
       : thread_([this, threadId] {
-          for (int i = 0; i < 150 && !stop_; ++i) Sleep(100);
-          if (stop_) return;
+          if (testsupport::PollUntil([this] { return stop_.load(); }, 15000)) return;
           UniqueHandle t(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
           while (static_cast<int>(ResumeThread(t.get())) > 0) {
           }
@@ -94,32 +99,21 @@ class Watchdog {
   std::thread thread_;
 };
 
-HWND Slider() { return ControlHandle(transparencywin::Slider); }
-int SliderPosition() { return static_cast<int>(SendMessageA(Slider(), TBM_GETPOS, 0, 0)); }
-
-// The keyboard focus on the open transparency window's slider, as the user gives it.
-void FocusSlider() {
-  SetForegroundWindow(WindowHandle(WindowId::Transparency));
-  MainWindowSession::PumpUntil([] { return false; }, 30);
-  if (GetFocus() != Slider()) testsupport::PressKey(VK_TAB);
-  ASSERT_TRUE(MainWindowSession::PumpUntil([] { return GetFocus() == Slider(); }));
-}
-
 // Moves the focused slider with a key; the milliseconds until its handler had run.
 DWORD MoveSlider(WORD key) {
   const int before = SliderPosition();
   const DWORD start = GetTickCount();
   testsupport::PressKey(key);
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return SliderPosition() != before; }));
+  EXPECT_TRUE(PumpUntil([&] { return SliderPosition() != before; }));
   return GetTickCount() - start;
 }
 
 // A press on "修改标题"; the boxes it showed and, in ms, how long it took.
 std::vector<std::string> PressModifyTitle(HWND main, DWORD& ms) {
-  SetForegroundWindow(main);
+  EXPECT_TRUE(BringToFront(main));
   BoxWatcher boxes;
   const DWORD start = GetTickCount();
-  testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(mainwin::ModifyTitleLabel)));
+  EXPECT_TRUE(testsupport::LeftClickAt(testsupport::CentreOf(ControlHandle(mainwin::ModifyTitleLabel))));
   ms = GetTickCount() - start;
   boxes.Stop();
   return boxes.Take();
@@ -156,11 +150,11 @@ class HandleMenu : public testing::Test {
   }
 
   // Inspects the window, so that the list holds its row (and its family's rows).
-  void Inspect(HWND w) { SetControlText(mainwin::HandleEdit, Decimal(w)); }
+  void Inspect(HWND w) { SetControlText(mainwin::HandleEdit, HandleText(w)); }
 
   int RowOf(HWND w) const {
     for (int r = 0; r < session_.rows(); ++r)
-      if (session_.cell(r, WindowListRow::kHandle) == Decimal(w)) return r;
+      if (session_.cell(r, WindowListRow::kHandle) == HandleText(w)) return r;
     return -1;
   }
 
@@ -168,7 +162,6 @@ class HandleMenu : public testing::Test {
   // ms, when given, receives how long the item's handler kept the program.
   std::vector<std::string> Choose(HWND w, const std::string& item, const std::string& sub = "",
                                   DWORD* ms = nullptr) {
-    SetForegroundWindow(session_.window());
     if (RowOf(w) < 0) Inspect(w);
     const int row = RowOf(w);
     EXPECT_GE(row, 0) << "no row for the window";
@@ -177,7 +170,7 @@ class HandleMenu : public testing::Test {
 
   std::vector<std::string> ChooseOnRow(int row, const std::string& item, const std::string& sub = "",
                                        DWORD* ms = nullptr) {
-    SetForegroundWindow(session_.window());
+    EXPECT_TRUE(BringToFront(session_.window()));
     BoxWatcher boxes;
     EXPECT_TRUE(RightClickAndChoose(testsupport::RowPoint(row), item, sub, ms)) << item << " " << sub;
     boxes.Stop();
@@ -187,14 +180,9 @@ class HandleMenu : public testing::Test {
   // Waits until the unresponsive fixture's window has done all that was asked of it,
   // then takes the foreground back.
   void CatchUp(HWND w) {
-    static INT_PTR mark = 0;
-    ++mark;
-    MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 6000);
-    PostMessageA(w, WM_APP, static_cast<WPARAM>(mark), 0);
-    MainWindowSession::PumpUntil([w] { return reinterpret_cast<INT_PTR>(GetPropA(w, "FixtureCaughtUp")) == mark; },
-                                 6000);
-    SetForegroundWindow(session_.window());
-    MainWindowSession::PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 10000));
+    EXPECT_TRUE(CaughtUp(w, 10000));
+    EXPECT_TRUE(BringToFront(session_.window()));
   }
 
   // Row 0 names the window, whatever the list held: nothing asks the window anything
@@ -202,7 +190,7 @@ class HandleMenu : public testing::Test {
   std::vector<std::string> ChooseAimedAt(HWND w, const std::string& item, const std::string& sub,
                                          DWORD* ms) {
     if (session_.rows() == 0) Inspect(session_.window());
-    ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle, Decimal(w));
+    ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle, HandleText(w));
     return ChooseOnRow(0, item, sub, ms);
   }
 
@@ -220,12 +208,14 @@ TEST_F(HandleMenu, HideAndShowQueueTheRequestAndWriteTheStateSeenAtOnce) {
   Inspect(app_);
   EXPECT_TRUE(Choose(app_, "隐藏窗口").empty());
   EXPECT_EQ(0, ListViewSelectedIndex(mainwin::WindowList)) << "the right-click selects the row";
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindowVisible(app_); }));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(app_); }));
   // Once hidden, the state the cell shows is the window's.
   Choose(app_, "隐藏窗口");
   EXPECT_EQ("隐藏", session_.cell(0, WindowListRow::kState));
   EXPECT_TRUE(Choose(app_, "显示窗口").empty());
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return IsWindowVisible(app_) != FALSE; }));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(app_) != FALSE; }));
+  // Shown, the window goes on to take the foreground, which would close the next menu.
+  ASSERT_TRUE(CaughtUp(app_));
   Choose(app_, "显示窗口");
   EXPECT_EQ("显示", session_.cell(0, WindowListRow::kState));
 }
@@ -301,10 +291,12 @@ TEST_F(HandleMenu, EveryItemDoesToTheWindowWhatItSays) {
     HWND w = fx_.window(s.target);
     s.before(w);
     EXPECT_EQ(std::vector<std::string>{}, Choose(w, s.item, s.sub));
-    EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return s.effect(w); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return s.effect(w); }));
+    // What the item set off in the window's thread (an activation after a maximise, say)
+    // is over, so that it cannot take the foreground from the next step's menu.
+    ASSERT_TRUE(CaughtUp(w));
   }
-  // The command the stubborn window ignores leaves it as it was.
-  MainWindowSession::PumpUntil([] { return false; }, 300);
+  // The command the stubborn window ignores, handled by now, left it as it was.
   EXPECT_FALSE(IsZoomed(stubborn_));
 }
 
@@ -312,10 +304,10 @@ TEST_F(HandleMenu, FlashAndStopFlashingReportNothingAndLeaveTheWindowsState) {
   const auto activations = [&] { return reinterpret_cast<INT_PTR>(GetPropA(app_, "FixtureNcActivations")); };
   const INT_PTR before = activations();
   EXPECT_TRUE(Choose(app_, "窗口设置", "窗口闪动").empty());
-  MainWindowSession::PumpUntil([] { return false; }, 200);
+  ASSERT_TRUE(CaughtUp(app_));
   const INT_PTR flashed = activations();
   EXPECT_TRUE(Choose(app_, "窗口设置", "取消闪动").empty());
-  MainWindowSession::PumpUntil([] { return false; }, 200);
+  ASSERT_TRUE(CaughtUp(app_));
   // Wine flashes no window of another process; Windows switches the caption's look,
   // which the window sees as WM_NCACTIVATE.
   EXPECT_GE(flashed, before);
@@ -338,16 +330,10 @@ TEST_F(HandleMenu, ActivateMakesTheWindowActiveInItsOwnThreadAndLeavesOursApart)
 TEST_F(HandleMenu, MarkDrawsTheFrameAndASecondMarkWipesIt) {
   RECT rc{};
   GetWindowRect(frameless_, &rc);
-  const auto edge = [&] {
-    WindowDc screen(nullptr);
-    return GetPixel(screen.get(), rc.left + 1, rc.top + 20);
-  };
-  const auto inside = [&] {
-    WindowDc screen(nullptr);
-    return GetPixel(screen.get(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  };
+  const auto edge = [&] { return ScreenPixel(rc.left + 1, rc.top + 20); };
+  const auto inside = [&] { return ScreenPixel(testsupport::CentreOf(frameless_)); };
   RedrawWindow(frameless_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return edge() == RGB(0, 128, 255); }));
+  ASSERT_TRUE(PumpUntil([&] { return edge() == RGB(0, 128, 255); }));
   EXPECT_TRUE(Choose(frameless_, "标记窗口").empty());
   EXPECT_NE(RGB(0, 128, 255), edge()) << "the frame lies on the window's edge";
   EXPECT_EQ(RGB(0, 128, 255), inside());
@@ -362,17 +348,17 @@ TEST_F(HandleMenu, CloseAsksTheWindowToCloseAndRefillsTheListAtOnce) {
   const HWND child = fx_.window("child");
   EXPECT_TRUE(Choose(child, "关闭句柄").empty());
   // Refilled from the inspected window before the child has handled WM_CLOSE.
-  EXPECT_EQ(Decimal(app_), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_EQ(HandleText(app_), session_.cell(0, WindowListRow::kHandle));
   EXPECT_EQ(-1, ListViewSelectedIndex(mainwin::WindowList));
   EXPECT_NE("stale", session_.cell(1, WindowListRow::kTitle));
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(child); }));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(child); }));
   EXPECT_TRUE(IsWindow(app_));
   // Closing the inspected window itself: the list is refilled, its first row as last read.
   EXPECT_TRUE(Choose(app_, "关闭句柄").empty());
-  EXPECT_EQ(Decimal(app_), session_.cell(0, WindowListRow::kHandle));
+  EXPECT_EQ(HandleText(app_), session_.cell(0, WindowListRow::kHandle));
   EXPECT_EQ("FixtureOperable", session_.cell(0, WindowListRow::kClassName));
   EXPECT_EQ("Operable app", session_.cell(0, WindowListRow::kTitle));
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(app_); }));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(app_); }));
 }
 
 TEST_F(HandleMenu, SuspendCountsAddUpAndOnlyCountZeroRuns) {
@@ -438,25 +424,25 @@ TEST_F(HandleMenu, NothingWaitsForAWindowWhoseThreadIsSuspended) {
 
   // A drag of the probe onto the suspended window and the release: every tick that finds
   // a new window repaints the screen, the release does too.
-  SetForegroundWindow(session_.window());
+  ASSERT_TRUE(BringToFront(session_.window()));
   HWND probe = ControlHandle(mainwin::Detector);
   const POINT from = testsupport::CentreOf(probe);
   testsupport::MoveMouseTo(from.x, from.y);
-  MainWindowSession::PumpUntil([] { return false; }, 50);
+  ASSERT_TRUE(PumpUntil([&] { return testsupport::CursorAt(from) && WindowFromPoint(from) == probe; }));
   testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
-  ASSERT_TRUE(MainWindowSession::PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
+  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
   DWORD start = GetTickCount();
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == Decimal(probe); }));
+  EXPECT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == HandleText(probe); }));
   EXPECT_LT(GetTickCount() - start, kPromptMs) << "the tick that found the probe itself";
   const POINT over = testsupport::CentreOf(frameless_);
   start = GetTickCount();
   testsupport::MoveMouseTo(over.x, over.y);
   EXPECT_TRUE(
-      MainWindowSession::PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == Decimal(frameless_); }));
+      PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == HandleText(frameless_); }));
   EXPECT_LT(GetTickCount() - start, kPromptMs) << "the tick over the suspended window";
   start = GetTickCount();
   testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] {
+  EXPECT_TRUE(PumpUntil([&] {
     return GetTimerInterval(mainwin::DetectorTimer) == 0 && session_.cell(0, WindowListRow::kProcessName) == "fixture.exe";
   }));
   EXPECT_LT(GetTickCount() - start, kPromptMs) << "the release";
@@ -490,9 +476,9 @@ TEST_F(HandleMenu, NothingWaitsForAWindowWhoseThreadIsSuspended) {
   EXPECT_TRUE(Choose(app_, "其它功能", "取消挂起").empty());
   EXPECT_EQ(0, SuspendCountOf(thread_));
   // What was queued runs once the thread runs again, the close last.
-  EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return !IsWindow(app_); }));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(app_); }));
   // The helper that a repaint left waiting on the suspended thread has ended.
-  EXPECT_TRUE(MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
 }
 
 TEST_F(HandleMenu, TheFullRepaintWaitsForNoSuspendedWindowAndStillWipesFramesOnTheOthers) {
@@ -501,11 +487,8 @@ TEST_F(HandleMenu, TheFullRepaintWaitsForNoSuspendedWindowAndStillWipesFramesOnT
   HWND top = other.window("top");
   SetWindowPos(top, HWND_TOP, 650, 860, 200, 120, SWP_NOACTIVATE);
   RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  const auto edge = [] {
-    WindowDc screen(nullptr);
-    return GetPixel(screen.get(), 651, 920);
-  };
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return edge() == RGB(0, 128, 255); }));
+  const auto edge = [] { return ScreenPixel(651, 920); };
+  ASSERT_TRUE(PumpUntil([&] { return edge() == RGB(0, 128, 255); }));
   Watchdog watchdog(thread_);
   UniqueHandle suspended(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_));
   ASSERT_EQ(0u, SuspendThread(suspended.get()));
@@ -518,11 +501,11 @@ TEST_F(HandleMenu, TheFullRepaintWaitsForNoSuspendedWindowAndStillWipesFramesOnT
     const DWORD start = GetTickCount();
     RepaintAllWindows();
     EXPECT_LT(GetTickCount() - start, kPromptMs);
-    EXPECT_TRUE(MainWindowSession::PumpUntil([&] { return edge() == RGB(0, 128, 255); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return edge() == RGB(0, 128, 255); }, 2000));
   }
   EXPECT_EQ(1, UnfinishedBoundedCalls());
   ResumeThread(suspended.get());
-  EXPECT_TRUE(MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
 }
 
 TEST_F(HandleMenu, NoItemWaitsForAWindowThatAnswersOnceAndThenSleepsOrThatReadsOnlyNowAndThen) {
@@ -567,7 +550,7 @@ TEST_F(HandleMenu, NoItemWaitsForAWindowThatAnswersOnceAndThenSleepsOrThatReadsO
       if (it.activates) CatchUp(w);
     }
     ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle,
-                        Decimal(fx.window("w" + std::to_string(sliderWindow))));
+                        HandleText(fx.window("w" + std::to_string(sliderWindow))));
     ChooseOnRow(0, "窗口透明");
     ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
     FocusSlider();
@@ -576,7 +559,7 @@ TEST_F(HandleMenu, NoItemWaitsForAWindowThatAnswersOnceAndThenSleepsOrThatReadsO
     // No more helpers than the threads they wait on, and none of them for ever.
     EXPECT_LE(UnfinishedBoundedCalls(), sliderWindow + 1);
     if (f.endFixtureFirst) fx.End();
-    EXPECT_TRUE(MainWindowSession::PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 6000))
+    EXPECT_TRUE(PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 6000))
         << UnfinishedBoundedCalls() << " helpers still wait";
   }
 }
@@ -616,10 +599,10 @@ TEST_F(HandleMenu, HandlesThatNameNoOneWindowAreLeftAlone) {
     MoveSlider(VK_LEFT);
     UnloadWindow(WindowId::Transparency);
   }
-  // Whatever was posted has arrived.
-  DWORD_PTR unused = 0;
-  SendMessageTimeoutA(app_, WM_NULL, 0, 0, SMTO_BLOCK, 2000, &unused);
-  MainWindowSession::PumpUntil([] { return false; }, 200);
+  // Whatever was posted has arrived: at the fixture's windows (all of one thread), and
+  // at ours.
+  ASSERT_TRUE(CaughtUp(app_));
+  testsupport::PumpOnce();
   for (std::size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(before[i], state(watched[i])) << i;
   EXPECT_EQ(0, SuspendCountOf(thread_));
   for (HWND special : {HWND_BROADCAST, HWND_TOPMOST, HWND_NOTOPMOST, HWND_MESSAGE, HWND_BOTTOM, HWND{}})
@@ -629,7 +612,7 @@ TEST_F(HandleMenu, HandlesThatNameNoOneWindowAreLeftAlone) {
 
 TEST_F(HandleMenu, OurOwnWindowsAreNeverLocked) {
   Inspect(session_.window());
-  ASSERT_EQ(Decimal(session_.window()), session_.cell(0, WindowListRow::kHandle));
+  ASSERT_EQ(HandleText(session_.window()), session_.cell(0, WindowListRow::kHandle));
   EXPECT_TRUE(Choose(session_.window(), "高级操作", "窗口锁定").empty());
   EXPECT_TRUE(IsWindowEnabled(session_.window()));
   // Still answering input: the menu works.
@@ -651,7 +634,7 @@ TEST_F(HandleMenu, OurOwnWindowsAreNeverLocked) {
 
 TEST_F(HandleMenu, NoThreadOfOursIsEverSuspended) {
   Inspect(session_.window());
-  ASSERT_EQ(Decimal(session_.window()), session_.cell(0, WindowListRow::kHandle));
+  ASSERT_EQ(HandleText(session_.window()), session_.cell(0, WindowListRow::kHandle));
   EXPECT_EQ(std::vector<std::string>{"信息：|挂起失败"}, Choose(session_.window(), "其它功能", "窗口挂起"));
   // Still running: the list answers and the menu works.
   EXPECT_TRUE(Choose(session_.window(), "其它功能", "取消挂起").empty());
@@ -667,7 +650,7 @@ TEST_F(HandleMenu, NoThreadOfOursIsEverSuspended) {
     WaitForSingleObject(done.get(), 10000);
     DestroyWindow(other);
   });
-  ASSERT_TRUE(MainWindowSession::PumpUntil([&] { return other.load() != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return other.load() != nullptr; }));
   EXPECT_EQ(-1, SuspendOrResumeWindowThread(other));
   EXPECT_EQ(0, SuspendCountOf(otherThread));
   SetEvent(done.get());
@@ -706,7 +689,7 @@ TEST_F(HandleMenu, WithNoRowSelectedOrAGoneWindowEveryItemRunsAndOnlyThreeReport
         at = testsupport::RowPoint(0);
       }
       for (int r = 0; r < session_.rows(); ++r) ListViewSetItemText(mainwin::WindowList, r, WindowListRow::kState, "?");
-      SetForegroundWindow(session_.window());
+      EXPECT_TRUE(BringToFront(session_.window()));
       BoxWatcher boxes;
       EXPECT_TRUE(RightClickAndChoose(at, it.item, it.sub));
       boxes.Stop();

@@ -10,6 +10,7 @@
 #include "inspector/main_window.h"
 #include "support/gui_driver.h"
 #include "support/main_window_session.h"
+#include "support/window_frame.h"
 
 using namespace tarvik;
 using testsupport::PumpUntil;
@@ -54,19 +55,7 @@ const ExpectedControl kControls[] = {
 
 TEST_F(MainWindowTest, FrameIsCentredFixedWithCaption) {
   EXPECT_EQ("Tarvik （Ombrelo） 1.0.0", testsupport::TextOf(main_));
-  RECT rc;
-  GetWindowRect(main_, &rc);
-  EXPECT_EQ(1200, rc.right - rc.left);
-  EXPECT_EQ(649, rc.bottom - rc.top);
-  EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 1200) / 2, rc.left);
-  EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 649) / 2, rc.top);
-  const LONG style = GetWindowLongA(main_, GWL_STYLE);
-  EXPECT_TRUE(style & WS_VISIBLE);
-  EXPECT_TRUE(style & WS_SYSMENU);
-  EXPECT_TRUE(style & WS_MINIMIZEBOX);
-  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
-  EXPECT_FALSE(style & WS_THICKFRAME);
-  EXPECT_FALSE(GetWindowLongA(main_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  testsupport::ExpectCentredFixedFrame(main_, 1200, 649);
 }
 
 TEST_F(MainWindowTest, EveryControlStandsInStoredStackingOrder) {

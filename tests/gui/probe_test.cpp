@@ -18,6 +18,7 @@
 #include "system/handles.h"
 
 using namespace tarvik;
+using testsupport::CursorAt;
 using testsupport::HandleText;
 using testsupport::PumpUntil;
 using testsupport::ScreenPixel;
@@ -31,12 +32,6 @@ std::vector<COLORREF> Grab(const RECT& r) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) px.push_back(GetPixel(screen.get(), x, y));
   return px;
-}
-
-bool CursorAt(POINT at) {
-  POINT pt{};
-  GetCursorPos(&pt);
-  return pt.x == at.x && pt.y == at.y;
 }
 
 // Moves the mouse with real input and waits until the cursor has stayed there for a

@@ -11,13 +11,22 @@
 #include "inspector/viewer_windows.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
+#include "support/handle_menu_driver.h"
 #include "support/main_window_session.h"
+#include "support/transparency_slider.h"
+#include "support/window_frame.h"
+#include "system/bounded_call.h"
 
 using namespace tarvik;
+using testsupport::BringToFront;
+using testsupport::CursorAt;
 using testsupport::FixtureProcess;
+using testsupport::FocusSlider;
+using testsupport::HandleText;
 using testsupport::PressKey;
-using testsupport::PumpFor;
 using testsupport::PumpUntil;
+using testsupport::Slider;
+using testsupport::SliderPosition;
 
 namespace {
 
@@ -38,36 +47,16 @@ LONG ExStyle(HWND window) { return GetWindowLongA(window, GWL_EXSTYLE); }
 
 constexpr LONG kOwnStyles = WS_EX_TOOLWINDOW | WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES;
 
-HWND VisibleMenuWindow() {
-  HWND m = FindWindowA("#32768", nullptr);
-  return (m && IsWindowVisible(m)) ? m : nullptr;
+// Picks "窗口透明" from the handle menu of a row of the list (of no row when negative)
+// as the user does, and waits until its handler has run.
+void ChooseTransparencyItem(int row) {
+  const POINT at = row < 0 ? testsupport::EmptyListPoint() : testsupport::RowPoint(row);
+  ASSERT_TRUE(testsupport::RightClickAndChoose(at, "窗口透明"));
 }
 
-// Picks "窗口透明", the fifth item of the handle menu, as the user does: the menu pops up
-// and a timer walks down to the item while it tracks.
-void ChooseTransparencyItem() {
-  const POINT at = testsupport::CentreOf(ControlHandle(mainwin::WindowList));
-  SetCursorPos(at.x, at.y);
-  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) WINAPI {
-    if (!VisibleMenuWindow()) return;
-    KillTimer(nullptr, id);
-    for (int i = 0; i < 5; ++i) PressKey(VK_DOWN);
-    PressKey(VK_RETURN);
-  });
-  PopupMenu(WindowId::Main, "句柄菜单");
-  PumpFor(100);  // the chosen item runs from the loop
-}
-
-HWND Slider() { return ControlHandle(transparencywin::Slider); }
-int SliderPosition() { return static_cast<int>(SendMessageA(Slider(), TBM_GETPOS, 0, 0)); }
-
-// The keyboard focus on the slider, as the user gives it: the window to the front, then
-// Tab.
-void FocusSlider() {
-  SetForegroundWindow(WindowHandle(WindowId::Transparency));
-  PumpFor(30);
-  if (GetFocus() != Slider()) PressKey(VK_TAB);
-  ASSERT_TRUE(PumpUntil([] { return GetFocus() == Slider(); }));
+// Everything a slider move set off has ended, the calls on the window's thread too.
+bool SliderMoveOver() {
+  return PumpUntil([] { return UnfinishedBoundedCalls() == 0; });
 }
 
 class TransparencyWindowTest : public ::testing::Test {
@@ -80,11 +69,10 @@ class TransparencyWindowTest : public ::testing::Test {
     styled_ = fixture_->window("styled");
     owner_ = fixture_->window("owner");
     // The pop-up first, then its owner as its parent row.
-    SetControlText(mainwin::HandleEdit, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(styled_))));
+    SetControlText(mainwin::HandleEdit, HandleText(styled_));
     ASSERT_GE(session_->rows(), 2);
-    ASSERT_EQ(ToText(static_cast<int>(reinterpret_cast<INT_PTR>(owner_))), session_->cell(1, 1));
-    SetForegroundWindow(session_->window());
-    PumpFor(50);
+    ASSERT_EQ(HandleText(owner_), session_->cell(1, 1));
+    ASSERT_TRUE(BringToFront(session_->window()));
   }
   void TearDown() override {
     UnloadWindow(WindowId::Transparency);
@@ -101,34 +89,21 @@ class TransparencyWindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(TransparencyWindowTest, OpensFromTheMenuOnlyWithARowSelectedAndOnlyOnce) {
-  ListViewSelectRow(mainwin::WindowList, -1);
-  ChooseTransparencyItem();
+  ChooseTransparencyItem(-1);
   EXPECT_FALSE(IsWindowOpen(WindowId::Transparency)) << "no row selected: nothing happens";
 
-  ListViewSelectRow(mainwin::WindowList, 0);
-  ChooseTransparencyItem();
+  ChooseTransparencyItem(0);
   ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
   HWND w = WindowHandle(WindowId::Transparency);
   EXPECT_EQ(" 窗口透明", testsupport::TextOf(w));
-  RECT rc;
-  GetWindowRect(w, &rc);
-  EXPECT_EQ(645, rc.right - rc.left);
-  EXPECT_EQ(100, rc.bottom - rc.top);
-  EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 645) / 2, rc.left);
-  EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 100) / 2, rc.top);
-  const LONG style = GetWindowLongA(w, GWL_STYLE);
-  EXPECT_TRUE(style & WS_VISIBLE);
-  EXPECT_TRUE(style & WS_SYSMENU);
-  EXPECT_TRUE(style & WS_MINIMIZEBOX);
-  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
-  EXPECT_FALSE(style & WS_THICKFRAME) << "fixed border";
-  EXPECT_FALSE(ExStyle(w) & WS_EX_TOPMOST);
+  testsupport::ExpectCentredFixedFrame(w, 645, 100);
   EXPECT_TRUE(ExStyle(w) & WS_EX_APPWINDOW);
 
   // The slider, as stored.
   HWND slider = Slider();
   EXPECT_EQ(TRACKBAR_CLASSA, testsupport::ClassOf(slider));
   EXPECT_EQ(w, GetParent(slider));
+  RECT rc;
   GetWindowRect(slider, &rc);
   MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
   EXPECT_EQ(20, rc.left);
@@ -156,13 +131,12 @@ TEST_F(TransparencyWindowTest, OpensFromTheMenuOnlyWithARowSelectedAndOnlyOnce) 
   PressKey(VK_LEFT);
   ASSERT_TRUE(PumpUntil([] { return SliderPosition() == 249; }));
   ShowWindow(w, SW_MINIMIZE);
-  PumpFor(50);
-  ChooseTransparencyItem();
+  ASSERT_TRUE(IsIconic(w));
+  ChooseTransparencyItem(0);
   EXPECT_EQ(w, WindowHandle(WindowId::Transparency));
   EXPECT_TRUE(PumpUntil([w] { return !IsIconic(w); }));
-  SetForegroundWindow(session_->window());
-  PumpFor(50);
-  ChooseTransparencyItem();
+  ASSERT_TRUE(BringToFront(session_->window()));
+  ChooseTransparencyItem(0);
   EXPECT_EQ(w, WindowHandle(WindowId::Transparency));
   EXPECT_TRUE(PumpUntil([w] { return GetForegroundWindow() == w; }));
   EXPECT_EQ(249, SliderPosition());
@@ -180,14 +154,13 @@ TEST_F(TransparencyWindowTest, OpensFromTheMenuOnlyWithARowSelectedAndOnlyOnce) 
   FocusSlider();
   PressKey(VK_ESCAPE);
   ASSERT_TRUE(PumpUntil([] { return !IsWindowOpen(WindowId::Transparency); }));
-  ChooseTransparencyItem();
+  ChooseTransparencyItem(0);
   ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
   EXPECT_EQ(250, SliderPosition());
 }
 
 TEST_F(TransparencyWindowTest, EveryMoveOfTheSliderSetsTheSelectedWindowsOpacity) {
-  ListViewSelectRow(mainwin::WindowList, 0);
-  ChooseTransparencyItem();
+  ChooseTransparencyItem(0);
   ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
   FocusSlider();
   // Arrows step by 1, page keys by 5; the ends are 50 and 250, never 0 or 255.
@@ -217,26 +190,26 @@ TEST_F(TransparencyWindowTest, EveryMoveOfTheSliderSetsTheSelectedWindowsOpacity
   RECT track{};
   GetWindowRect(Slider(), &track);
   const int y = (thumb.top + thumb.bottom) / 2;
-  testsupport::MoveMouseTo((thumb.left + thumb.right) / 2, y);
-  PumpFor(30);
+  const POINT grip{(thumb.left + thumb.right) / 2, y};
+  testsupport::MoveMouseTo(grip.x, grip.y);
+  ASSERT_TRUE(PumpUntil([&] { return CursorAt(grip) && WindowFromPoint(grip) == Slider(); }));
   testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
-  PumpFor(30);
-  for (int x = (thumb.left + thumb.right) / 2; x > track.left - 60; x -= 40) {
+  ASSERT_TRUE(PumpUntil([] { return GetCapture() == Slider(); }));
+  for (int x = grip.x; x > track.left - 60; x -= 40) {
     testsupport::MoveMouseTo(x, y);
-    PumpFor(20);
+    EXPECT_TRUE(PumpUntil([&] { return CursorAt({x, y}); }));
   }
   testsupport::MoveMouseTo(track.left - 60, y);
   EXPECT_TRUE(PumpUntil([&] { return SliderPosition() == 50 && LayeredOf(styled_).alpha == 50; }));
   testsupport::MoveMouseTo(track.right + 60, y);
   EXPECT_TRUE(PumpUntil([&] { return SliderPosition() == 250 && LayeredOf(styled_).alpha == 250; }));
   testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntil([] { return GetCapture() != Slider(); })) << "the drag has ended";
   EXPECT_EQ(250, LayeredOf(styled_).alpha);
 }
 
 TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
-  ListViewSelectRow(mainwin::WindowList, 0);
-  ChooseTransparencyItem();
+  ChooseTransparencyItem(0);
   ASSERT_TRUE(IsWindowOpen(WindowId::Transparency));
   FocusSlider();
   PressKey(VK_LEFT);
@@ -244,12 +217,8 @@ TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
   EXPECT_FALSE(LayeredOf(owner_).layered);
 
   // The user clicks the owner's row in the list while the slider's window stays open.
-  HWND list = ControlHandle(mainwin::WindowList);
-  RECT row{};
-  ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS);
-  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
-  testsupport::ClickAt(row.left + 20, (row.top + row.bottom) / 2);
-  ASSERT_TRUE(PumpUntil([] { return ListViewSelectedIndex(mainwin::WindowList) == 1; }));
+  ASSERT_TRUE(testsupport::LeftClickAt(testsupport::RowPoint(1)));
+  ASSERT_EQ(1, ListViewSelectedIndex(mainwin::WindowList));
   FocusSlider();
   PressKey(VK_PRIOR);
   ASSERT_TRUE(PumpUntil([&] { return LayeredOf(owner_).alpha == 244; }));
@@ -259,7 +228,7 @@ TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
   ListViewSelectRow(mainwin::WindowList, -1);
   PressKey(VK_HOME);
   ASSERT_TRUE(PumpUntil([] { return SliderPosition() == 50; }));
-  PumpFor(100);
+  ASSERT_TRUE(SliderMoveOver());
   EXPECT_EQ(244, LayeredOf(owner_).alpha);
   EXPECT_EQ(249, LayeredOf(styled_).alpha);
 
@@ -275,7 +244,7 @@ TEST_F(TransparencyWindowTest, TheRowSelectedAtTheMoveIsTheOneThatChanges) {
   FocusSlider();
   PressKey(VK_END);
   ASSERT_TRUE(PumpUntil([] { return SliderPosition() == 250; }));
-  PumpFor(100);
+  ASSERT_TRUE(SliderMoveOver());
   EXPECT_EQ(244, LayeredOf(owner_).alpha);
   EXPECT_EQ(249, LayeredOf(styled_).alpha);
   KillTimer(nullptr, dismiss);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/gui_driver.h"
 #include "system/handles.h"
 
 namespace testsupport {
@@ -33,6 +34,18 @@ inline bool SamePath(std::string a, std::string b) {
     for (char& c : *path)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return a == b;
+}
+
+// Waits until the thread of a fixture's window has handled everything sent or posted to
+// it before: a number posted as WM_APP comes back as the window's property. What a
+// request set off there (an activation that follows a show, say) has happened by then,
+// and cannot come later to disturb the next step.
+inline bool CaughtUp(HWND window, DWORD ms = 5000) {
+  static INT_PTR lastMark = 0;
+  const INT_PTR mark = ++lastMark;
+  if (!PostMessageA(window, WM_APP, static_cast<WPARAM>(mark), 0)) return false;
+  return PumpUntil([window, mark] { return reinterpret_cast<INT_PTR>(GetPropA(window, "FixtureCaughtUp")) == mark; },
+                   ms);
 }
 
 class FixtureProcess {

@@ -72,6 +72,13 @@ inline void MoveMouseTo(int x, int y) {
   SendInput(1, &in, sizeof in);
 }
 
+// Whether the mouse pointer stands at the screen point.
+inline bool CursorAt(POINT p) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  return cursor.x == p.x && cursor.y == p.y;
+}
+
 inline void MouseButton(DWORD flags) {
   INPUT in{};
   in.type = INPUT_MOUSE;
@@ -86,6 +93,42 @@ inline void ClickAt(int x, int y, bool right = false) {
   MouseButton(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
 }
 inline void ClickAt(POINT at, bool right = false) { ClickAt(at.x, at.y, right); }
+
+// Whether the window at a screen point is one of this thread's: a click sent as soon as
+// our window is in front can still land on another program's window above it.
+inline bool OursAt(POINT at) {
+  return GetWindowThreadProcessId(WindowFromPoint(at), nullptr) == GetCurrentThreadId();
+}
+
+namespace detail {
+
+inline LONG g_buttonPressesTaken = 0;
+
+inline LRESULT CALLBACK CountButtonPresses(int code, WPARAM message, LPARAM info) {
+  if (code == HC_ACTION && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)) ++g_buttonPressesTaken;
+  return CallNextHookEx(nullptr, code, message, info);
+}
+
+inline bool ButtonMessageWaiting() {
+  MSG msg;
+  return PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_NOREMOVE) != FALSE;
+}
+
+}  // namespace detail
+
+// A click on a window of this thread, pumped until the press has been taken from the
+// queue and no button message waits any more: what the click does has run. (A box that
+// the press opens drops the release, so the release itself cannot be waited for.) False
+// when the press was not taken in time.
+inline bool ClickHandledAt(POINT at, bool right = false) {
+  HHOOK hook = SetWindowsHookExA(WH_MOUSE, detail::CountButtonPresses, nullptr, GetCurrentThreadId());
+  const LONG before = detail::g_buttonPressesTaken;
+  ClickAt(at, right);
+  const bool handled =
+      PumpUntil([before] { return detail::g_buttonPressesTaken != before && !detail::ButtonMessageWaiting(); });
+  UnhookWindowsHookEx(hook);
+  return handled;
+}
 
 // The screen point at the centre of a window.
 inline POINT CentreOf(HWND hwnd) {

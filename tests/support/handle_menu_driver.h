@@ -16,7 +16,6 @@
 #include "inspector/main_window.h"
 #include "support/clipboard.h"
 #include "support/gui_driver.h"
-#include "support/main_window_session.h"
 #include "system/runtime.h"
 
 namespace testsupport {
@@ -43,36 +42,19 @@ class BoxWatcher {
   }
 
  private:
-  static BOOL CALLBACK FindBox(HWND h, LPARAM found) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid != GetCurrentProcessId() || ClassOf(h) != "#32770" || !IsWindowVisible(h)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = h;
-    return FALSE;
-  }
-  static BOOL CALLBACK FindText(HWND c, LPARAM text) {
-    char buf[256] = {};
-    if (ClassOf(c) != "Static" || GetWindowTextA(c, buf, sizeof buf) <= 0) return TRUE;
-    *reinterpret_cast<std::string*>(text) = buf;
-    return FALSE;
-  }
   void Run() {
     while (!stop_) {
       HWND box = nullptr;
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
-      if (box) {
-        char title[64] = {};
-        GetWindowTextA(box, title, sizeof title);
-        std::string text;
-        EnumChildWindows(box, FindText, reinterpret_cast<LPARAM>(&text));
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          boxes_.push_back(std::string(title) + "|" + text);
-        }
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 300 && IsWindow(box); ++i) Sleep(10);
+      PollUntil([&] { return stop_ || (box = OwnMessageBox()) != nullptr; });
+      if (!box) continue;
+      char title[64] = {};
+      GetWindowTextA(box, title, sizeof title);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        boxes_.push_back(std::string(title) + "|" + MessageBoxText(box));
       }
-      Sleep(10);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      PollUntil([box] { return !IsWindow(box); }, 3000);
     }
   }
   std::atomic<bool> stop_{false};
@@ -116,22 +98,6 @@ inline POINT AwayFromLastClick(POINT at) {
   return at;
 }
 
-inline HWND VisibleMenuOfThisProcess() {
-  struct Search {
-    HWND found;
-  } s{nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM l) WINAPI -> BOOL {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(h) || ClassOf(h) != "#32768") return TRUE;
-        reinterpret_cast<Search*>(l)->found = h;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
 inline int ItemIndex(HMENU menu, const std::string& caption) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     char text[128] = {};
@@ -141,28 +107,60 @@ inline int ItemIndex(HMENU menu, const std::string& caption) {
   return -1;
 }
 
-}  // namespace detail
+// What became of the pop-up menu of one right-click, as its owner window saw it: the menu
+// loop entered and left, cancelled meanwhile (WM_CANCELMODE, which a focus change on the
+// display sends), and the command that the menu posts for the chosen item taken from
+// the queue (the runtime runs the item's handler from the loop, after the menu closed).
+struct MenuWatch {
+  HWND owner = nullptr;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> left{false};  // read by the picker thread too
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> commandTaken{false};
+  void Reset(HWND menuOwner) {
+    owner = menuOwner;
+    entered = left = cancelled = commandTaken = false;
+  }
+};
+inline MenuWatch g_menuWatch;
 
-// Right-clicks the screen point; when the pop-up menu is up, walks to the item (in the
-// submenu when one is named) with the arrow keys and presses Enter. Returns once the
-// chosen item's handler has run. False when no menu came up or it has no such item.
-// handlerMs, when given, receives the milliseconds from the Enter key until the handler
-// had returned: how long the item kept the program from its input.
-inline bool RightClickAndChoose(POINT at, const std::string& item, const std::string& subItem = "",
-                                DWORD* handlerMs = nullptr) {
+inline LRESULT CALLBACK WatchMenuOwnersMessages(int code, WPARAM fromOther, LPARAM message) {
+  const CWPSTRUCT& m = *reinterpret_cast<const CWPSTRUCT*>(message);
+  MenuWatch& w = g_menuWatch;
+  if (code == HC_ACTION && m.hwnd == w.owner) {
+    if (m.message == WM_ENTERMENULOOP) w.entered = true;
+    if (m.message == WM_EXITMENULOOP) w.left = true;
+    if (m.message == WM_CANCELMODE && w.entered && !w.left) w.cancelled = true;
+  }
+  return CallNextHookEx(nullptr, code, fromOther, message);
+}
+
+inline LRESULT CALLBACK WatchForMenuCommand(int code, WPARAM removal, LPARAM message) {
+  const MSG& m = *reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && removal == PM_REMOVE && m.hwnd == g_menuWatch.owner && m.message == WM_COMMAND &&
+      m.lParam == 0 && HIWORD(m.wParam) == 0)
+    g_menuWatch.commandTaken = true;
+  return CallNextHookEx(nullptr, code, removal, message);
+}
+
+// One right-click and walk through the menu, as RightClickAndChoose describes; g_menuWatch
+// tells what became of it.
+inline void RightClickAndChooseOnce(POINT at, const std::string& item, const std::string& subItem,
+                                    DWORD* handlerMs) {
+  g_menuWatch.Reset(nullptr);
+  at = AwayFromLastClick(at);
+  if (!PumpUntil([at] { return OursAt(at); })) return;
+  g_menuWatch.Reset(GetAncestor(WindowFromPoint(at), GA_ROOT));
   std::atomic<bool> done{false};
-  std::atomic<bool> chose{false};
   std::atomic<DWORD> enterTick{0};
   std::thread picker([&] {
     HWND menuWindow = nullptr;
-    for (int i = 0; i < 500 && !menuWindow; ++i) {
-      menuWindow = detail::VisibleMenuOfThisProcess();
-      if (!menuWindow) Sleep(10);
-    }
+    // Until the menu is up, or its loop is over without it having been seen.
+    PollUntil([&] { return (menuWindow = OwnPopupMenu()) != nullptr || g_menuWatch.left; });
     if (menuWindow) {
       HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
-      const int top = detail::ItemIndex(menu, item);
-      const int sub = subItem.empty() || top < 0 ? -1 : detail::ItemIndex(GetSubMenu(menu, top), subItem);
+      const int top = ItemIndex(menu, item);
+      const int sub = subItem.empty() || top < 0 ? -1 : ItemIndex(GetSubMenu(menu, top), subItem);
       if (top >= 0 && (subItem.empty() || sub >= 0)) {
         for (int i = 0; i <= top; ++i) PressKey(VK_DOWN);
         if (sub >= 0) {
@@ -171,29 +169,55 @@ inline bool RightClickAndChoose(POINT at, const std::string& item, const std::st
         }
         enterTick = GetTickCount();
         PressKey(VK_RETURN);
-        chose = true;
       } else {
         PressKey(VK_ESCAPE);
         PressKey(VK_ESCAPE);
       }
+      // Keys that went to another program's window leave the menu up: it is ended, so
+      // that the test fails instead of hanging in it.
+      if (!PollUntil([] { return OwnPopupMenu() == nullptr; })) EndMenu();
     }
     done = true;
   });
-  at = detail::AwayFromLastClick(at);
-  ClickAt(at.x, at.y, true);
-  // The menu, and then the chosen item's handler, run inside these pumps.
-  const bool finished = MainWindowSession::PumpUntil([&] { return done.load(); }, 10000);
-  if (handlerMs) *handlerMs = chose ? GetTickCount() - enterTick : 0;
+  HHOOK sent = SetWindowsHookExA(WH_CALLWNDPROC, WatchMenuOwnersMessages, nullptr, GetCurrentThreadId());
+  HHOOK posted = SetWindowsHookExA(WH_GETMESSAGE, WatchForMenuCommand, nullptr, GetCurrentThreadId());
+  ClickAt(at, true);
+  // The menu tracks inside these pumps, and the pump its loop ends in also runs the
+  // handler of the command it posted: once the loop is over, all that is.
+  PumpUntil([&] { return done && (g_menuWatch.left || !g_menuWatch.entered); }, 15000);
+  if (handlerMs) *handlerMs = g_menuWatch.commandTaken ? GetTickCount() - enterTick : 0;
   picker.join();
-  MainWindowSession::PumpUntil([] { return false; }, 30);
-  return finished && chose;
+  UnhookWindowsHookEx(posted);
+  UnhookWindowsHookEx(sent);
 }
 
-// A left click on a screen point, pumped until it has been handled.
-inline void LeftClickAt(POINT at) {
+}  // namespace detail
+
+// Right-clicks the screen point once our window is the one there; when the pop-up menu
+// is up, walks to the item (in the submenu when one is named) with the arrow keys and
+// presses Enter. Returns once the menu has closed and its item's handler has run; false
+// when no menu came up, it has no such item or it closed without choosing it.
+// A focus change that reaches the display late (of a window activated a moment before,
+// ours or another program's) cancels the menu as a click elsewhere would: the window is
+// then brought to the front again and the gesture made anew, a few times at most.
+// handlerMs, when given, receives the milliseconds from the Enter key until the handler
+// had returned: how long the item kept the program from its input.
+inline bool RightClickAndChoose(POINT at, const std::string& item, const std::string& subItem = "",
+                                DWORD* handlerMs = nullptr) {
+  const detail::MenuWatch& watch = detail::g_menuWatch;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0 && !BringToFront(watch.owner)) return false;
+    detail::RightClickAndChooseOnce(at, item, subItem, handlerMs);
+    if (watch.commandTaken) return true;
+    if (!watch.cancelled) return false;
+  }
+  return false;
+}
+
+// A left click on a screen point of our windows, pumped until it has been handled.
+inline bool LeftClickAt(POINT at) {
   at = detail::AwayFromLastClick(at);
-  ClickAt(at.x, at.y);
-  MainWindowSession::PumpUntil([] { return false; }, 100);
+  return PumpUntil([at] { return OursAt(at); }) && ClickHandledAt(at);
 }
 
 }  // namespace testsupport

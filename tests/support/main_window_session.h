@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "inspector/globals.h"
@@ -53,10 +52,6 @@ class MainWindowSession {
   int rows() const { return tarvik::ListViewItemCount(tarvik::mainwin::WindowList); }
   std::string cell(int row, int column) const {
     return tarvik::ListViewGetItemText(tarvik::mainwin::WindowList, row, column);
-  }
-
-  static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
-    return testsupport::PumpUntil(done, timeoutMs);
   }
 
  private:

@@ -5,14 +5,17 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "support/gui_driver.h"
 #include "system/bounded_call.h"
 #include "system/handles.h"
 
 using namespace tarvik;
+using testsupport::PollUntil;
 
 namespace {
 
@@ -24,15 +27,6 @@ int ThreadsOfThisProcess() {
   for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
     if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
   return count;
-}
-
-bool WaitFor(const std::function<bool()>& condition, DWORD ms = 3000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(5);
-  }
-  return true;
 }
 
 // A manual-reset event the blocked helpers wait on.
@@ -74,8 +68,8 @@ TEST(BoundedCall, ACallPastItsBoundIsLeftToEndAndItsKeyRefusedMeanwhile) {
   // Another key is not held up.
   EXPECT_EQ(BoundedState::kFinished, RunBounded(8, []() -> LONG_PTR { return 1; }).state);
   gate.Open();
-  EXPECT_TRUE(WaitFor([] { return UnfinishedBoundedCalls() == 0; }));
-  EXPECT_TRUE(WaitFor([&] { return ThreadsOfThisProcess() == threads; })) << "the helper thread has ended";
+  EXPECT_TRUE(PollUntil([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(PollUntil([&] { return ThreadsOfThisProcess() == threads; })) << "the helper thread has ended";
   EXPECT_EQ(BoundedState::kFinished, RunBounded(7, []() -> LONG_PTR { return 1; }).state);
 }
 
@@ -90,8 +84,8 @@ TEST(BoundedCall, HelpersStuckOnManyKeysStopAtTheLimit) {
   EXPECT_EQ(kMaxUnfinishedCalls, UnfinishedBoundedCalls());
   EXPECT_LE(ThreadsOfThisProcess(), threads + kMaxUnfinishedCalls);
   gate.Open();
-  EXPECT_TRUE(WaitFor([] { return UnfinishedBoundedCalls() == 0; }));
-  EXPECT_TRUE(WaitFor([&] { return ThreadsOfThisProcess() == threads; }));
+  EXPECT_TRUE(PollUntil([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(PollUntil([&] { return ThreadsOfThisProcess() == threads; }));
 }
 
 namespace {
@@ -150,7 +144,7 @@ TEST(BoundedCall, AWindowIsActedOnAtOnceWhenOursAndOnlyWhenItsThreadAnswers) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     DestroyWindow(theirs);
   });
-  ASSERT_TRUE(WaitFor([&] { return theirs.load() != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return theirs.load() != nullptr; }));
   auto late = std::make_shared<std::atomic<bool>>(false);
   const DWORD start = GetTickCount();
   EXPECT_EQ(BoundedState::kNotStarted,
@@ -158,6 +152,6 @@ TEST(BoundedCall, AWindowIsActedOnAtOnceWhenOursAndOnlyWhenItsThreadAnswers) {
   EXPECT_LT(GetTickCount() - start, kBoundedCallMs + 200);
   gate.Open();
   other.join();
-  EXPECT_TRUE(WaitFor([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_TRUE(PollUntil([] { return UnfinishedBoundedCalls() == 0; }));
   EXPECT_FALSE(*late) << "nothing is left to run once the thread wakes";
 }
