@@ -8,34 +8,6 @@
 namespace tarvik {
 namespace {
 
-// Replaces the full-width forms that a number may be typed in by their ASCII forms.
-Text NarrowNumberForms(const Text& value) {
-  Text out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (!StartsDoubleByteUnit(c) || i + 1 >= value.size()) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    const unsigned char d = static_cast<unsigned char>(value[i + 1]);
-    if (c == 0xA3 && d >= 0xA1 && d <= 0xFE) {
-      out.push_back(static_cast<char>(d - 0x80));
-    } else if (c == 0xA1 && d == 0xA1) {
-      out.push_back(' ');
-    } else if (c == 0xA1 && d == 0xAB) {
-      out.push_back('~');
-    } else if (c == 0xA1 && (d == 0xEE || d == 0xEF)) {
-      out.push_back('*');
-    } else {
-      out.push_back(static_cast<char>(c));
-      out.push_back(static_cast<char>(d));
-    }
-    ++i;
-  }
-  return out;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -63,6 +35,33 @@ bool MatchesAt(const Text& text, std::size_t pos, const Text& sought, bool ignor
 }
 
 }  // namespace
+
+Text NarrowNumberForms(const Text& value) {
+  Text out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (!StartsDoubleByteUnit(c) || i + 1 >= value.size()) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    const unsigned char d = static_cast<unsigned char>(value[i + 1]);
+    if (c == 0xA3 && d >= 0xA1 && d <= 0xFE) {
+      out.push_back(static_cast<char>(d - 0x80));
+    } else if (c == 0xA1 && d == 0xA1) {
+      out.push_back(' ');
+    } else if (c == 0xA1 && d == 0xAB) {
+      out.push_back('~');
+    } else if (c == 0xA1 && (d == 0xEE || d == 0xEF)) {
+      out.push_back('*');
+    } else {
+      out.push_back(static_cast<char>(c));
+      out.push_back(static_cast<char>(d));
+    }
+    ++i;
+  }
+  return out;
+}
 
 double ToNumber(const Text& value) {
   const Text s = NarrowNumberForms(value);

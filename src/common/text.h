@@ -28,6 +28,10 @@ inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // double-byte character, whether or not the code page pairs them.
 inline bool StartsDoubleByteUnit(unsigned char c) { return c >= 0x80; }
 
+// A copy with the full-width ASCII forms, the ideographic space and the pairs A1AB
+// (tilde), A1EE and A1EF (asterisk) replaced by their ASCII forms.
+Text NarrowNumberForms(const Text& value);
+
 // The leading decimal number of a value, 0 when no number starts it. Full-width ASCII
 // forms, the ideographic space and the pairs A1AB (tilde), A1EE and A1EF (asterisk) count
 // as their ASCII forms.

@@ -6,6 +6,7 @@
 #include "inspector/window_list.h"
 #include "system/bounded_call.h"
 #include "system/handles.h"
+#include "system/window_facts.h"
 
 namespace tarvik {
 
@@ -35,12 +36,12 @@ void OnDetectorPressed(const EventArgs&) {
 }
 
 void OnDetectorTimerTick(const EventArgs&) {
-  const Text under = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(WindowUnderCursor())));
+  const Text under = ToText(FromHwnd(WindowUnderCursor()));
   if (under == GetControlText(mainwin::HandleEdit)) return;
   RepaintAllWindows();
   // Asked again: the window may have changed meanwhile, and this answer is the one
   // inspected. The write refreshes the inspection, the process path included.
-  SetControlText(mainwin::HandleEdit, ToText(static_cast<int>(reinterpret_cast<INT_PTR>(WindowUnderCursor()))));
+  SetControlText(mainwin::HandleEdit, ToText(FromHwnd(WindowUnderCursor())));
   HighlightWindowFromHandleEdit();
   UniqueIcon icon(GetFileIconHandle(InspectedProcessPath));
   SetControlPicture(mainwin::ProcessIcon, IconToBmpBytes(GetDesktopWindow(), icon.get(), 32, 32, 0xFFFFFF));

@@ -58,8 +58,8 @@ bool SameListAs(std::uint32_t fill) { return IsWindowOpen(WindowId::Main) && fil
 // columns are filled.
 constexpr DWORD kMessageEveryMs = 25;
 
-// Appends a row numbered after the rows already there; returns its index (-1 when the
-// list refused it, so that no other row's cells are written instead).
+// Appends a row numbered after the rows already there. A row the list refuses is index
+// -1, whose cells are written nowhere rather than into another row.
 void AppendRelativeRow(HWND window, const char* relation, bool shown) {
   const int row = ListViewAppendNumberedRow(List());
   ListViewSetItemText(List(), row, kHandle, ToText(FromHwnd(window)));

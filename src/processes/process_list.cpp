@@ -26,8 +26,6 @@ std::vector<std::uint64_t> g_rowCreationTimes;
 // meanwhile.
 std::uint32_t g_fillGeneration = 0;
 
-Text HandleText(HWND window) { return ToText(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
-
 // ASCII letters only; both bytes of a double-byte character stay as they are.
 Text ToUpperCase(const Text& text) {
   Text out = text;
@@ -45,29 +43,15 @@ Text WindowTextOf(HWND window) {
   return Text(buffer.c_str());
 }
 
-// The ASCII form of the character unit at i (full-width forms and the ideographic
-// space as their ASCII characters, 0 for other double-byte characters) and its length.
-char AsciiFormAt(const Text& text, std::size_t i, std::size_t& length) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  length = 1;
-  if (!IsLeadByte(c) || i + 1 >= text.size()) return static_cast<char>(c);
-  length = 2;
-  const auto d = static_cast<unsigned char>(text[i + 1]);
-  if (c == 0xA3 && d >= 0xA1 && d <= 0xFE) return static_cast<char>(d - 0x80);
-  if (c == 0xA1 && d == 0xA1) return ' ';
-  return 0;
-}
-
 // The leading decimal integer of a text: the text is cut after its digits, so that a
 // point or an exponent after them ("56.8e1.exe") does not count.
 std::int32_t LeadingInteger(const Text& text) {
+  const Text narrow = NarrowNumberForms(text);
   std::size_t i = 0;
-  std::size_t length = 0;
-  auto unit = [&] { return i < text.size() ? AsciiFormAt(text, i, length) : '\0'; };
-  while (unit() == ' ' || (unit() >= '\t' && unit() <= '\r')) i += length;
-  if (unit() == '+' || unit() == '-') i += length;
-  while (unit() >= '0' && unit() <= '9') i += length;
-  return TextToInt(text.substr(0, i));
+  while (i < narrow.size() && (narrow[i] == ' ' || (narrow[i] >= '\t' && narrow[i] <= '\r'))) ++i;
+  if (i < narrow.size() && (narrow[i] == '+' || narrow[i] == '-')) ++i;
+  while (i < narrow.size() && narrow[i] >= '0' && narrow[i] <= '9') ++i;
+  return TextToInt(narrow.substr(0, i));
 }
 
 // The first top-level window of every process, in the system's enumeration (Z) order.
@@ -138,7 +122,7 @@ void AppendProcessRow(ProcessRecord& r, HWND window, VersionTextsOfFiles& versio
   ListViewSetItemText(list, row, kProcessName, r.ProcessName);
   ListViewSetItemText(list, row, kProcessId, ToText(r.ProcessId));
   ListViewSetItemText(list, row, kParentProcessId, ToText(r.ParentProcessId));
-  ListViewSetItemText(list, row, kWindowHandle, HandleText(window));
+  ListViewSetItemText(list, row, kWindowHandle, ToText(FromHwnd(window)));
   ListViewSetItemText(list, row, kWindowTitle, WindowTextOf(window));
   ListViewSetItemText(list, row, kClassName, GetWindowClassName(window));
   ListViewSetItemText(list, row, kThreadId, ToText(ThreadIdOfWindow(window)));
