@@ -5,6 +5,7 @@
 
 #include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
+#include "system/waits.h"
 #include "system/runtime.h"
 
 namespace tarvik {

@@ -4,7 +4,7 @@
 #include "inspector/main_window.h"
 #include "inspector/process_icon.h"
 #include "inspector/window_list.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 #include "system/handles.h"
 #include "system/window_facts.h"
 

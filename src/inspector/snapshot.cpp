@@ -9,7 +9,7 @@
 #include "system/dib_info.h"
 #include "common/bmp_file.h"
 #include "inspector/window_queries.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 #include "system/handles.h"
 #include "system/runtime.h"
 
@@ -106,10 +106,10 @@ ByteSet PrintedWindowFile(HWND window) {
 
 ByteSet CaptureWindowSnapshot(HWND window) {
   if (!IsWindowHandleValid(window)) return ByteSet();
-  if (!WindowAnswers(window)) return ByteSet();
   // PrintWindow waits for the window to paint, and a window that has just answered can
   // still stop in its paint: the printing runs where it is waited for only a bounded
-  // time, and makes, owns and frees everything it uses, should it end late.
+  // time, once the window's thread has answered, and makes, owns and frees everything it
+  // uses, should it end late.
   auto file = std::make_shared<ByteSet>();
   const BoundedResult printed = RunForWindow(window, [window, file]() -> LONG_PTR {
     *file = PrintedWindowFile(window);

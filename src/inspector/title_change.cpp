@@ -6,13 +6,17 @@
 #include "inspector/snapshot.h"
 #include "inspector/window_list.h"
 #include "inspector/window_operations.h"
+#include "system/waits.h"
 
 namespace tarvik {
 
 void OnWindowListClicked(const EventArgs&) {
   if (SelectedWindowRow() < 0) return;
   HWND h = SelectedWindowHandle();
-  WindowSnapshotBmp = CaptureWindowSnapshot(h);
+  const Inspection inspection;
+  ByteSet snapshot = CaptureWindowSnapshot(h);
+  if (inspection.Overtaken()) return;
+  WindowSnapshotBmp = std::move(snapshot);
   SetControlPicture(mainwin::Preview, WindowSnapshotBmp);
   SetControlText(mainwin::TitleEdit, GetWindowTitle(h));
 }
@@ -38,8 +42,8 @@ BOOL SetWindowTitleText(HWND window, const Text& text) {
   if (!NamesOneWindow(window)) return FALSE;
   // WM_SETTEXT as SetWindowTextA sends it, with a bounded wait for another thread.
   DWORD_PTR taken = 0;
-  if (!SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                           SMTO_ABORTIFHUNG | SMTO_BLOCK, kWindowAnswerTimeoutMs, &taken))
+  if (!SendBounded(window, GetWindowThreadProcessId(window, nullptr), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(text.c_str()), &taken))
     return FALSE;
   return taken != 0 ? TRUE : FALSE;
 }

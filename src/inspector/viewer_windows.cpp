@@ -4,7 +4,7 @@
 #include "inspector/main_window.h"
 #include "inspector/window_list.h"
 #include "inspector/window_operations.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 
 namespace tarvik {
 

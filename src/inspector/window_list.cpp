@@ -7,6 +7,7 @@
 #include "inspector/process_queries.h"
 #include "inspector/snapshot.h"
 #include "inspector/window_queries.h"
+#include "system/waits.h"
 
 namespace tarvik {
 
@@ -77,6 +78,14 @@ void AppendRelativeRow(HWND window, const char* relation, bool shown) {
 
 }  // namespace
 
+namespace {
+unsigned g_inspections = 0;
+}  // namespace
+
+Inspection::Inspection() : number_(++g_inspections) {}
+
+bool Inspection::Overtaken() const { return number_ != g_inspections; }
+
 HWND HandleFromNumber(double value) {
   // NaN fails both comparisons.
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return nullptr;
@@ -100,7 +109,10 @@ void OnHandleEditChanged(const EventArgs&) {
 
 void RefreshWindowInfo() {
   WindowWaitJob job;
-  WindowSnapshotBmp = CaptureWindowSnapshot(EditBoxHandle());
+  const Inspection inspection;
+  ByteSet snapshot = CaptureWindowSnapshot(EditBoxHandle());
+  if (inspection.Overtaken()) return;
+  WindowSnapshotBmp = std::move(snapshot);
   SetControlPicture(mainwin::Preview, WindowSnapshotBmp);
   ClearWindowInfo();
   ReadWindowRect(EditBoxHandle());

@@ -35,6 +35,19 @@ constexpr const char* kHidden = "隐藏";
 // Parents listed above the inspected window, at most.
 constexpr int kMaxParentRows = 100;
 
+// One look at a window that fills what the inspector shows of it (a refresh, a row's
+// preview). A look that waits on another program serves what is sent to us meanwhile,
+// so a newer look may run inside it; once overtaken, the older one stores nothing more:
+// every picture and cell shown is of the window the newest look was at.
+class Inspection {
+ public:
+  Inspection();
+  bool Overtaken() const;
+
+ private:
+  unsigned number_;
+};
+
 void OnHandleEditChanged(const EventArgs&);
 void RefreshWindowInfo();
 void ClearWindowInfo();

@@ -5,7 +5,7 @@
 #include "inspector/window_list.h"
 #include "inspector/window_queries.h"
 #include "system/access_rights.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 #include "system/handles.h"
 
 namespace tarvik {

@@ -50,9 +50,10 @@ bool NamesOneWindow(HWND window);
 bool IsOwnWindow(HWND window);
 
 // The routines behind the items. Those whose calls wait for the window's thread run as
-// bounded calls (system/bounded_call.h): they are left undone when the thread does not
-// answer, and the user-interface thread waits for them at most kBoundedCallMs whatever
-// the thread does after answering.
+// bounded calls (system/waits.h): they are left undone when the thread does not
+// answer, is still held up by an earlier call, or belongs to a program whose share of
+// helpers is taken; the user-interface thread waits for them at most kBoundedCallMs
+// whatever the thread does after answering.
 // A result that the window's thread had not given when the bound passed: not known to
 // have failed, so it is reported as no failure.
 constexpr BOOL kResultUnknown = -1;

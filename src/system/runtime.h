@@ -165,48 +165,14 @@ void ShowMessageBox(const Text& message);
 
 // ---- window facts of any process ----
 
-// The longest wait for one answer of another thread's window.
-constexpr unsigned kWindowAnswerTimeoutMs = 250;
-// The longest that all the waits of one job together may take (see WindowWaitJob).
-constexpr unsigned kJobWaitBudgetMs = 1000;
-// The time an answer may take without counting as a wait: a window that answers at
-// once still costs a round trip between the two processes.
-constexpr unsigned kPromptAnswerMs = 2;
-
-// One job of the user-interface thread that asks many windows of other programs (a
-// refresh, the process columns, the title column). While it runs, the waits of
-// GetWindowTitle and WindowAnswers count against it: a thread whose window did not
-// answer in time is not asked again within the job (its windows read as not
-// answering), and once the job has waited kJobWaitBudgetMs in all it waits no more.
-// A job begun while another runs (an event handled in the middle of it) is a job of its
-// own, with a budget of its own; the time it waits and the threads it finds silent count
-// for the enclosing jobs too. A job that joins is part of the running job, or a job of
-// its own when none runs. User-interface thread only.
-class WindowWaitJob {
- public:
-  enum Kind { kOwn, kJoin };
-  explicit WindowWaitJob(Kind kind = kOwn);
-  ~WindowWaitJob();
-  WindowWaitJob(const WindowWaitJob&) = delete;
-  WindowWaitJob& operator=(const WindowWaitJob&) = delete;
-
-  struct Frame;
-
- private:
-  std::unique_ptr<Frame> frame_;  // none when it joined a running job
-};
-
-// The full text of any window, asked for with WM_GETTEXT (and, for a long text, its
-// length first). Empty when the handle is no window or its thread does not answer in
-// time (kWindowAnswerTimeoutMs, and within a job the job's bounds).
+// The full text of any window, asked for with WM_GETTEXT in growing buffers, so that a
+// window costs what its text really holds, whatever length it claims. Empty when the
+// handle is no window or its thread does not answer in time (system/waits.h: one
+// answer's bound, and within a job the job's).
 Text GetWindowTitle(HWND window);
 // The same for a caller that has just asked for the window's thread (the result of
 // GetWindowThreadProcessId, 0 for no window): one query of the system less per window.
 Text GetWindowTitle(HWND window, DWORD thread);
-// True when the window's thread answers a plain message in time (as GetWindowTitle; our
-// own thread always does); false for a handle that is no window. Calls that have
-// another thread's window draw or act and wait for it without limit ask this first.
-bool WindowAnswers(HWND window);
 Text GetWindowClassName(HWND window);
 // The window under the mouse cursor, preferring the smallest visible sibling that
 // contains the point; 0 when there is none. While the cursor and the window at it stay,

@@ -74,12 +74,6 @@ void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* ev
 bool PreTranslate(MSG& msg);
 void DispatchOne(MSG& msg);
 
-// Sends a message to a window of the given thread (its creator) and waits for the answer
-// within the running job's bounds (WindowWaitJob), or kWindowAnswerTimeoutMs outside a
-// job; a window of our own thread is called at once. False when it did not answer.
-bool SendWithinJob(HWND window, DWORD thread, UINT message, WPARAM wParam, LPARAM lParam, bool wide,
-                   DWORD_PTR* result);
-
 // Makes every failed allocation the fatal runtime error and sets memory aside for its box.
 void InstallAllocationFailureHandler();
 // Gives back the memory set aside, just before the fatal error box is made.

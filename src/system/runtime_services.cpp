@@ -2,8 +2,11 @@
 // programs' window facts, the clipboard, files, resources, environment.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "system/handles.h"
 #include "system/runtime_internal.h"
+#include "system/waits.h"
 
 namespace tarvik {
 
@@ -67,41 +70,28 @@ Text GetWindowTitle(HWND window, DWORD thread) {
   // A handle that names no window has no thread, and never reaches SendMessage:
   // HWND_BROADCAST would ask every top-level window.
   if (thread == 0) return Text();
-  // One message for the common title. Only a text that reaches the end of this buffer
-  // may have been cut (an ANSI copy stops short of a double-byte character that does
-  // not fit), and only then is the length asked.
+  // One message for the common title. Only a text that reaches the end of a buffer may
+  // have been cut (an ANSI copy stops short of a double-byte character that does not
+  // fit), and only then is it asked again with eight times the room: a window's cost in
+  // time and memory follows the text it really copies, not the length it may claim.
   constexpr std::size_t kFirstBuffer = 512;
+  // A text beyond this is not a title.
+  constexpr std::size_t kMaxTitle = 16u << 20;
   char first[kFirstBuffer] = {};
-  DWORD_PTR copied = 0;
-  if (!rt::SendWithinJob(window, thread, WM_GETTEXT, kFirstBuffer, reinterpret_cast<LPARAM>(first), false, &copied))
-    return Text();
-  first[kFirstBuffer - 1] = '\0';
-  const std::size_t got = std::char_traits<char>::length(first);
-  if (got + 2 < kFirstBuffer) return Text(first, got);
-  // The length is asked in the wide form: Wine's ANSI WM_GETTEXTLENGTH to another
-  // process waits without limit, whatever the time-out. A UTF-16 unit is at most two
-  // GBK bytes.
-  DWORD_PTR units = 0;
-  if (!rt::SendWithinJob(window, thread, WM_GETTEXTLENGTH, 0, 0, true, &units)) return Text();
-  DWORD_PTR length = units * 2;
-  // A window may claim any length; a title beyond this is not a title.
-  constexpr DWORD_PTR kMaxTitle = 16u << 20;
-  if (length > kMaxTitle) length = kMaxTitle;
-  if (length < kFirstBuffer) length = kFirstBuffer;
-  std::string buf(static_cast<std::size_t>(length) + 1, '\0');
-  if (!rt::SendWithinJob(window, thread, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(&buf[0]),
-                         false, &copied))
-    return Text();
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  return buf;
-}
-
-bool WindowAnswers(HWND window) {
-  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  if (thread == 0) return false;
-  if (thread == GetCurrentThreadId()) return true;
-  DWORD_PTR unused = 0;
-  return rt::SendWithinJob(window, thread, WM_NULL, 0, 0, false, &unused);
+  std::string larger;
+  char* buffer = first;
+  for (std::size_t size = kFirstBuffer;; size = std::min(size * 8, kMaxTitle + 1)) {
+    if (size > kFirstBuffer) {
+      // Zero-filled: whatever the window leaves unwritten must not show as its text.
+      larger.assign(size, '\0');
+      buffer = &larger[0];
+    }
+    DWORD_PTR copied = 0;
+    if (!SendBounded(window, thread, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer), &copied)) return Text();
+    buffer[size - 1] = '\0';
+    const std::size_t got = std::char_traits<char>::length(buffer);
+    if (got + 2 < size || size > kMaxTitle) return Text(buffer, got);
+  }
 }
 
 Text GetWindowClassName(HWND window) {

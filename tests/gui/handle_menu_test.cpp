@@ -24,7 +24,7 @@
 #include "support/main_window_session.h"
 #include "support/screen.h"
 #include "support/transparency_slider.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 #include "system/handles.h"
 
 using namespace tarvik;
@@ -715,4 +715,34 @@ TEST_F(HandleMenu, WithNoRowSelectedOrAGoneWindowEveryItemRunsAndOnlyThreeReport
     EXPECT_EQ(ERROR, RegionOf(w).type);
   }
   EXPECT_EQ(0, SuspendCountOf(thread_));
+}
+
+TEST_F(HandleMenu, AHungProgramTakesAwayNoActionOnAnotherProgramsWindows) {
+  // Every window of the hung program takes the lock and then sleeps in the message it
+  // brings, so each lock leaves a helper waiting on its thread.
+  FixtureProcess hung("unresponsive", {"sleepy", "17", "90000"});
+  ASSERT_TRUE(hung.ready());
+  for (int i = 0; i < 17; ++i) {
+    SCOPED_TRACE(i);
+    DWORD ms = 0;
+    ChooseAimedAt(hung.window("w" + std::to_string(i)), "高级操作", "窗口锁定", &ms);
+    EXPECT_LT(ms, kPromptMs);
+  }
+  EXPECT_EQ(kHelpersPerProcess, UnfinishedBoundedCalls()) << "the hung program's share, no more";
+  // Another program's window is locked and unlocked all the same...
+  DWORD ms = 0;
+  EXPECT_TRUE(ChooseAimedAt(app_, "高级操作", "窗口锁定", &ms).empty());
+  EXPECT_FALSE(IsWindowEnabled(app_));
+  EXPECT_TRUE(ChooseAimedAt(app_, "高级操作", "取消锁定", &ms).empty());
+  EXPECT_TRUE(IsWindowEnabled(app_));
+  // ...while an item that has a message says that it could not act on the hung program,
+  // whether its window's thread is held up or the program's share is taken.
+  for (const char* w : {"w0", "w16"}) {
+    SCOPED_TRACE(w);
+    EXPECT_EQ(std::vector<std::string>{"信息：|窗口还原失败"},
+              ChooseAimedAt(hung.window(w), "窗口设置", "还原窗口", &ms));
+    EXPECT_LT(ms, kPromptMs);
+  }
+  hung.End();
+  EXPECT_TRUE(PumpUntil([] { return UnfinishedBoundedCalls() == 0; }, 10000));
 }

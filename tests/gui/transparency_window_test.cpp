@@ -15,7 +15,7 @@
 #include "support/main_window_session.h"
 #include "support/transparency_slider.h"
 #include "support/window_frame.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 
 using namespace tarvik;
 using testsupport::BringToFront;

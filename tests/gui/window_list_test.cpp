@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -12,8 +16,11 @@
 #include "inspector/title_change.h"
 #include "inspector/window_list.h"
 #include "inspector/window_queries.h"
+#include "support/bmp_reader.h"
 #include "support/fixture_client.h"
 #include "support/main_window_session.h"
+#include "support/painted_pixels.h"
+#include "system/waits.h"
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
@@ -21,6 +28,7 @@ using testsupport::HandleText;
 using testsupport::MainWindowSession;
 using testsupport::ProgramFolder;
 using testsupport::ProgramPath;
+using testsupport::PumpUntil;
 using testsupport::SamePath;
 
 namespace {
@@ -434,4 +442,111 @@ TEST_F(WindowList, ClosingTheWindowHalfwayThroughALongFillOfTheProcessColumnsEnd
   EXPECT_FALSE(IsWindowOpen(WindowId::Main));
   EXPECT_GT(g_pathsAtClose, 0);
   EXPECT_LT(g_pathsAtClose, rows);
+}
+
+TEST_F(WindowList, WindowsThatAnswerJustInTimeOrClaimLongTextsHoldARefreshNoLongerThanTheJobBudget) {
+  // Each hostile crowd against its floor: the same refresh over windows that answer at
+  // once with the same texts. A window that takes a little under any one time-out, over
+  // and over, or that makes each row cost a huge buffer, must not add more than the job's
+  // budget; the floor's windows keep every title.
+  struct Case {
+    std::vector<std::string> hostile;
+    std::vector<std::string> floor;
+    bool titlesKept;  // the hostile children still show their real titles
+  };
+  const Case cases[] = {
+      {{"6000", "busy", "1500"}, {"6000", "busy", "0"}, false},
+      {{"300", "claim"}, {"300", "long"}, true},
+      {{"300", "fill"}, {"300", "long"}, false},
+  };
+  const auto refresh = [&](const FixtureProcess& fx) {
+    const DWORD start = GetTickCount();
+    Type(HandleText(fx.window("top")));
+    return GetTickCount() - start;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostile[1]);
+    const int children = std::stoi(c.floor[0]);
+    DWORD floorMs = 0;
+    {
+      FixtureProcess fx("text_crowd", c.floor, 60000);
+      ASSERT_TRUE(fx.ready());
+      floorMs = refresh(fx);
+      ASSERT_EQ(children + 1, session_.rows());
+      EXPECT_EQ("Text crowd", session_.cell(0, WindowListRow::kTitle));
+      for (int i = 0; i < children; ++i)
+        ASSERT_EQ(fx.value("title" + std::to_string(i)), session_.cell(i + 1, WindowListRow::kTitle)) << i;
+    }
+    FixtureProcess fx("text_crowd", c.hostile, 60000);
+    ASSERT_TRUE(fx.ready());
+    const DWORD hostileMs = refresh(fx);
+    EXPECT_LE(hostileMs, floorMs + kJobWaitBudgetMs + 250) << "floor " << floorMs;
+    ASSERT_EQ(children + 1, session_.rows());
+    if (c.titlesKept) {
+      for (int i = 0; i < children; ++i)
+        ASSERT_EQ(fx.value("title" + std::to_string(i)), session_.cell(i + 1, WindowListRow::kTitle)) << i;
+    }
+  }
+}
+
+namespace {
+
+INT_PTR NullsAsked(HWND w) { return reinterpret_cast<INT_PTR>(GetPropA(w, "FixtureNullsAsked")); }
+
+}  // namespace
+
+TEST_F(WindowList, AnInspectionOvertakenWhileItWaitsShowsNothingOfItsWindow) {
+  // While an inspection waits for the late window's thread, another program writes the
+  // prompt window's handle into the box: that inspection runs inside the waiting one,
+  // and what is shown afterwards must all be of the prompt window.
+  FixtureProcess fx("late_null");
+  ASSERT_TRUE(fx.ready());
+  HWND late = fx.window("late");
+  HWND prompt = fx.window("prompt");
+  const std::string promptText = HandleText(prompt);
+  const auto overtakenDuring = [&](const std::function<void()>& inspect) {
+    const INT_PTR asked = NullsAsked(late);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+      testsupport::PollUntil([&] { return NullsAsked(late) > asked; });
+      SendMessageA(ControlHandle(mainwin::HandleEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(promptText.c_str()));
+      written = true;
+    });
+    inspect();
+    EXPECT_TRUE(PumpUntil([&] { return written.load(); }));
+    writer.join();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> inspect;
+  } cases[] = {
+      {"the box written", [&] { Type(HandleText(late)); }},
+      {"a row clicked",
+       [&] {
+         ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle, HandleText(late));
+         ListViewSelectRow(mainwin::WindowList, 0);
+         OnWindowListClicked(EventArgs());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Type(HandleText(session_.window()));
+    SetControlText(mainwin::TitleEdit, "");
+    overtakenDuring(c.inspect);
+    EXPECT_EQ(promptText, GetControlText(mainwin::HandleEdit));
+    EXPECT_EQ(promptText, session_.cell(0, WindowListRow::kHandle));
+    EXPECT_EQ("400 x 60", session_.cell(0, WindowListRow::kSize));
+    EXPECT_EQ("", GetControlText(mainwin::TitleEdit)) << "no title of the late window";
+    // The snapshot, which the preview and the snapshot window show, is the prompt
+    // window's: 400 x 60, not the late one's 200 x 100.
+    const testsupport::BmpFile snapshot = testsupport::ReadBmpFile(WindowSnapshotBmp);
+    ASSERT_TRUE(snapshot.valid);
+    EXPECT_EQ(400, snapshot.width);
+    EXPECT_EQ(60, std::abs(snapshot.height));
+    const testsupport::PaintedPixels preview(ControlHandle(mainwin::Preview));
+    const int cx = preview.width / 2, cy = preview.height / 2;
+    const COLORREF white = RGB(255, 255, 255);
+    EXPECT_NE(white, preview.at(cx - 150, cy)) << "inside 400 x 60 only";
+    EXPECT_EQ(white, preview.at(cx, cy - 40)) << "inside 200 x 100 only";
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "support/fixture_client.h"
 #include "system/runtime.h"
+#include "system/waits.h"
 
 using namespace tarvik;
 using testsupport::FixtureProcess;
@@ -91,18 +92,23 @@ TEST(WindowTitle, AHandleThatNamesNoWindowGivesNothingAndAsksNoWindow) {
 TEST(WindowTitle, AJobWaitsAtMostItsBudgetInAllAndAJobBegunInsideItHasABudgetOfItsOwn) {
   FixtureProcess slow("slow_text", {"30"});
   ASSERT_TRUE(slow.ready());
+  FixtureProcess silent("unresponsive", {"slow", "8"});
+  ASSERT_TRUE(silent.ready());
   FixtureProcess sluggish("sluggish", {"3"});
   ASSERT_TRUE(sluggish.ready());
   WindowWaitJob outer;
-  // Windows that take 100 ms over every answer spend the whole budget.
+  // A thread that takes 100 ms over every answer spends its share in a few answers.
   DWORD start = GetTickCount();
   EXPECT_EQ("Slow child 0", GetWindowTitle(Child(slow, 0)));
   int read = 1;
   for (int i = 1; i < 30; ++i)
     if (!GetWindowTitle(Child(slow, i)).empty()) ++read;
+  EXPECT_LT(GetTickCount() - start, kThreadShareMs + 100 + 300);
+  EXPECT_GE(read, 2);
+  EXPECT_LE(read, 4);
+  // Threads that never answer in time spend the rest of the budget, one time-out each.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ("", GetWindowTitle(silent.window("w" + std::to_string(i))));
   EXPECT_LT(GetTickCount() - start, kJobWaitBudgetMs + 600);
-  EXPECT_GT(read, 3);
-  EXPECT_LT(read, 30);
   // A spent job no longer waits the time of an answer, nor does a part that joined it...
   start = GetTickCount();
   EXPECT_EQ("", GetWindowTitle(sluggish.window("top")));

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "support/gui_driver.h"
-#include "system/bounded_call.h"
+#include "system/runtime.h"
+#include "system/waits.h"
 #include "system/handles.h"
 
 using namespace tarvik;
@@ -154,4 +155,83 @@ TEST(BoundedCall, AWindowIsActedOnAtOnceWhenOursAndOnlyWhenItsThreadAnswers) {
   other.join();
   EXPECT_TRUE(PollUntil([] { return UnfinishedBoundedCalls() == 0; }));
   EXPECT_FALSE(*late) << "nothing is left to run once the thread wakes";
+}
+
+namespace {
+
+// A thread of ours with a window that answers at once until the gate is closed on it:
+// then it reads no more messages until the gate opens.
+class WindowThread {
+ public:
+  explicit WindowThread(const Gate* holdOn = nullptr)
+      : thread_([this, holdOn] {
+          window_ = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+          if (holdOn) WaitForSingleObject(holdOn->event->get(), 10000);
+          MSG msg;
+          while (!stop_) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+          }
+          DestroyWindow(window_);
+        }) {
+    PollUntil([this] { return window_.load() != nullptr; });
+  }
+  ~WindowThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+
+ private:
+  std::atomic<HWND> window_{nullptr};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST(BoundedCall, TheWindowsOfOneProgramHaveTheirShareOfHelpersAndOthersKeepTheirs) {
+  // Every window of ours belongs to one program: work stuck on the windows of its first
+  // threads leaves the next thread refused, while other keys go on.
+  Gate gate;
+  std::vector<std::unique_ptr<WindowThread>> threads;
+  for (int i = 0; i <= kHelpersPerProcess; ++i) threads.push_back(std::make_unique<WindowThread>());
+  for (int i = 0; i < kHelpersPerProcess; ++i)
+    EXPECT_EQ(BoundedState::kUnfinished, RunForWindow(threads[i]->window(), gate.Blocked()).state) << i;
+  std::atomic<bool> ran{false};
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(BoundedState::kNotStarted,
+            RunForWindow(threads.back()->window(), [&ran]() -> LONG_PTR { return ran = true; }).state);
+  EXPECT_LT(GetTickCount() - start, 50u);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(BoundedState::kFinished, RunBounded(1234, []() -> LONG_PTR { return 1; }).state);
+  gate.Open();
+  EXPECT_TRUE(PollUntil([] { return UnfinishedBoundedCalls() == 0; }));
+  EXPECT_EQ(BoundedState::kFinished, RunForWindow(threads.back()->window(), []() -> LONG_PTR { return 1; }).state);
+}
+
+TEST(BoundedCall, WithinAJobACallSkipsASilentThreadAndAnUnfinishedOneSilencesItsThread) {
+  Gate held;
+  WindowThread silent(&held);
+  WindowThread answering;
+  {
+    WindowWaitJob job;
+    EXPECT_EQ("", GetWindowTitle(silent.window()));
+    std::atomic<bool> ran{false};
+    DWORD start = GetTickCount();
+    EXPECT_EQ(BoundedState::kNotStarted,
+              RunForWindow(silent.window(), [&ran]() -> LONG_PTR { return ran = true; }).state);
+    EXPECT_LT(GetTickCount() - start, 50u) << "a thread the job found silent is not asked again";
+    EXPECT_FALSE(ran);
+    // Work that outlives its bound leaves its thread silent for the rest of the job.
+    Gate gate;
+    EXPECT_EQ(BoundedState::kUnfinished, RunForWindow(answering.window(), gate.Blocked()).state);
+    gate.Open();
+    EXPECT_TRUE(PollUntil([] { return UnfinishedBoundedCalls() == 0; }));
+    start = GetTickCount();
+    EXPECT_FALSE(WindowAnswers(answering.window()));
+    EXPECT_LT(GetTickCount() - start, 50u);
+  }
+  EXPECT_TRUE(WindowAnswers(answering.window())) << "the next job asks again";
+  held.Open();
 }
