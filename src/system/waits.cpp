@@ -50,22 +50,44 @@ HWND EchoWindow() {
   return echo;
 }
 
-// Charged against no job: an answer that takes at most this long. Twice our own round
-// trip, so that an answer from another process, which travels a little further, is not
-// charged for the distance; never more than 2 ms, whatever our own thread's load.
-double MeasurePromptAnswerMs() {
-  constexpr double kMostMs = 2.0;
+// One round trip to our own echo window; kMostPromptMs when it does not answer.
+constexpr double kMostPromptMs = 2.0;
+double EchoRoundTripMs() {
   HWND echo = EchoWindow();
-  if (!echo) return kMostMs;
-  double took[5];
-  for (double& t : took) {
-    DWORD_PTR unused = 0;
-    const double start = NowMs();
-    t = Send(echo, WM_NULL, 0, 0, 50, &unused) ? NowMs() - start : kMostMs;
-  }
-  std::sort(std::begin(took), std::end(took));
-  return std::min(2.0 * took[2], kMostMs);
+  DWORD_PTR unused = 0;
+  const double start = NowMs();
+  if (!echo || !Send(echo, WM_NULL, 0, 0, 50, &unused)) return kMostPromptMs;
+  return NowMs() - start;
 }
+
+// What an answer given at once costs where the job runs: our own round trips, taken
+// now and then between the job's own waits, so that they meet the same load and the
+// same sleeping threads. An answer from another process travels a little further: a
+// quarter more than their mean is not charged either, and never more than
+// kMostPromptMs in all.
+class PromptAnswer {
+ public:
+  static constexpr double kDistance = 1.25;
+  double Ms() {
+    if (samples_ == 0)
+      for (int i = 0; i < 3; ++i) Add(EchoRoundTripMs());
+    return std::min(kDistance * totalMs_ / samples_, kMostPromptMs);
+  }
+  // After every wait of the job: one round trip of our own every kEvery of them.
+  void Waited() {
+    if (++waits_ % kEvery == 0) Add(EchoRoundTripMs());
+  }
+
+ private:
+  static constexpr int kEvery = 32;
+  void Add(double ms) {
+    totalMs_ += ms;
+    ++samples_;
+  }
+  double totalMs_ = 0;
+  int samples_ = 0;
+  int waits_ = 0;
+};
 
 }  // namespace
 
@@ -78,6 +100,7 @@ struct WindowWaitJob::Frame {
     bool silent;
   };
   Frame* outer = nullptr;
+  std::unique_ptr<PromptAnswer> prompt;  // the outermost job's
   double chargedMs = 0;
   std::vector<Thread> threads;
 
@@ -104,18 +127,16 @@ namespace {
 // Jobs are begun on the user-interface thread, but any thread may wait: a thread sees
 // only its own jobs.
 thread_local WindowWaitJob::Frame* t_innermost = nullptr;
-// Measured when the outermost job first waits, for all its jobs; below 0 until then.
-thread_local double t_promptMs = -1;
+// Measured for the outermost job and all the jobs begun inside it.
+thread_local PromptAnswer* t_prompt = nullptr;
 
-double PromptAnswerMs() {
-  if (t_promptMs < 0) t_promptMs = MeasurePromptAnswerMs();
-  return t_promptMs;
-}
+double PromptAnswerMs() { return t_prompt->Ms(); }
 
 // The time beyond an answer given at once counts; an answer quicker than that pays
 // back what slower ones of the same thread cost, never more.
 void Charge(WindowWaitJob::Frame* job, DWORD thread, double tookMs, bool silent) {
   const double cost = tookMs - PromptAnswerMs();
+  t_prompt->Waited();
   for (WindowWaitJob::Frame* f = job; f; f = f->outer) {
     WindowWaitJob::Frame::Thread& t = f->Of(thread);
     f->chargedMs = std::max(0.0, f->chargedMs + cost);
@@ -140,13 +161,14 @@ WindowWaitJob::WindowWaitJob(Kind kind) {
   if (kind == kJoin && t_innermost) return;
   frame_.reset(new Frame);
   frame_->outer = t_innermost;
+  if (!t_innermost) frame_->prompt.reset(t_prompt = new PromptAnswer);
   t_innermost = frame_.get();
 }
 
 WindowWaitJob::~WindowWaitJob() {
   if (!frame_) return;
   t_innermost = frame_->outer;
-  if (!t_innermost) t_promptMs = -1;
+  if (!t_innermost) t_prompt = nullptr;
 }
 
 // ---- messages ----

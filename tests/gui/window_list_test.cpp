@@ -456,6 +456,8 @@ TEST_F(WindowList, WindowsThatAnswerJustInTimeOrClaimLongTextsHoldARefreshNoLong
   };
   const Case cases[] = {
       {{"6000", "busy", "1500"}, {"6000", "busy", "0"}, false},
+      // Slower by a little, but more than a quarter of a round trip of its own.
+      {{"3000", "busy", "500"}, {"3000", "busy", "0"}, false},
       {{"300", "claim"}, {"300", "long"}, true},
       {{"300", "fill"}, {"300", "long"}, false},
   };
@@ -465,7 +467,7 @@ TEST_F(WindowList, WindowsThatAnswerJustInTimeOrClaimLongTextsHoldARefreshNoLong
     return GetTickCount() - start;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hostile[1]);
+    SCOPED_TRACE(c.hostile[0] + " " + c.hostile[1]);
     const int children = std::stoi(c.floor[0]);
     DWORD floorMs = 0;
     {
