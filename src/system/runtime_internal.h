@@ -65,9 +65,10 @@ ControlInstance* ControlOf(HWND hwnd);
 // control of that name.
 ControlInstance& RequireControl(const Ctl& control);
 
+// Calls the handler of that name, if one is bound to it.
+void CallHandler(const Text& name, const EventArgs& args = EventArgs());
 // Calls the handler bound to an event of a window or control, if any.
-void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* event,
-           const EventArgs& args = EventArgs());
+void Raise(const EventBindings& events, Event event, const EventArgs& args = EventArgs());
 
 // Messages every loop of ours filters first (Esc closes, Tab moves the focus). True
 // when the message was consumed.
