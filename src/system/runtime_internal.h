@@ -22,7 +22,7 @@ struct ControlInstance {
   int timerInterval = 0;
   int changeSuppress = 0;  // > 0 while the program itself writes an edit box
   UniqueCursor pointer;  // shown while the mouse is over the control
-  GdiObject<HFONT> font;
+  GdiObject<HFONT> font;  // the description's own font; empty: the runtime's default
   WNDPROC previousProc = nullptr;
 };
 
@@ -53,6 +53,9 @@ struct State {
 };
 
 State& Runtime();
+
+// The font the control shows its text in.
+inline HFONT FontOf(const ControlInstance& c) { return c.font.get() ? c.font.get() : Runtime().defaultFont; }
 
 // The open window of that id, nullptr when closed.
 WindowInstance* Instance(WindowId id);

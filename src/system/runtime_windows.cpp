@@ -87,14 +87,12 @@ HWND CreateControl(WindowInstance& w, ControlInstance& c) {
                            d.top, d.width, d.height, w.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
                            GetModuleHandleA(nullptr), nullptr);
   if (!h) return nullptr;
-  HFONT font = Runtime().defaultFont;
   if (d.fontHeight > 0) {
     c.font.reset(CreateFontA(-d.fontHeight, 0, 0, 0, d.fontWeight, FALSE, FALSE, FALSE,
                              static_cast<DWORD>(d.fontCharset < 0 ? DEFAULT_CHARSET : d.fontCharset),
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, ""));
-    if (c.font.get()) font = c.font.get();
   }
-  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), FALSE);
   switch (d.kind) {
     case ControlKind::Edit:
       SendMessageA(h, EM_SETLIMITTEXT, 0, 0);
