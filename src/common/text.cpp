@@ -158,6 +158,4 @@ int FindText(const Text& text, const Text& sought, Optional<int> start, bool ign
   return -1;
 }
 
-char HexDigitUpper(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
-
 }  // namespace tarvik

@@ -63,7 +63,4 @@ Text ToUpperCase(const Text& text);
 // begins at a character's second byte.
 int FindText(const Text& text, const Text& sought, Optional<int> start, bool ignoreCase);
 
-// Hexadecimal helpers shared by the encoders.
-char HexDigitUpper(unsigned value);
-
 }  // namespace tarvik

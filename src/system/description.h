@@ -57,7 +57,7 @@ struct ControlDescription {
 struct MenuItemDescription {
   Text caption;
   Text handler;                                  // empty for a submenu head
-  std::vector<MenuItemDescription> children;     // non-empty: a submenu
+  std::vector<MenuItemDescription> children;     // a submenu's items
   bool isSubmenu = false;
   bool isSeparator = false;
 };
