@@ -3,11 +3,9 @@
 
 #include <vector>
 
-#include "bitmap/new_bitmap_ops.h"
 #include "inspector/clipboard_copies.h"
 #include "inspector/probe.h"
 #include "inspector/viewer_windows.h"
-#include "inspector/process_icon.h"
 #include "inspector/process_lookup.h"
 #include "inspector/startup.h"
 #include "inspector/title_change.h"
@@ -18,9 +16,6 @@
 namespace tarvik {
 
 const HandlerBinding* ProgramHandlers(int& count) {
-  // The one service a part lends another: the inspector's process icon is made by the
-  // bitmap class.
-  UseAreaCapture(AreaToBmpFileBytes);
   static const HandlerBinding bindings[] = {
       {"OnMainWindowCreated", OnMainWindowCreated},
       {"OnHandleEditChanged", OnHandleEditChanged},

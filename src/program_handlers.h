@@ -1,6 +1,5 @@
 // Every handler of the program, by the names the window descriptions bind. The table
-// stands beside the program's entry: it is the one place that knows all three parts, and
-// asking for it also puts them together (the bitmap class's capture for the inspector).
+// stands beside the program's entry: it is the one place that knows all three parts.
 #pragma once
 
 #include "system/runtime.h"

@@ -2,7 +2,6 @@
 // bitmap handed over whole, or nothing (a blank image), and the system folders.
 #include <shlobj.h>
 
-#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -29,19 +28,12 @@ std::int64_t PackedLength(std::int64_t width, std::int64_t height, int bitCount)
   return kInfoHeaderBytes + 4 * entries + stride * height;
 }
 
-// The bytes of the pixel area that a packed header names, counted in 64 bits so that
-// nothing wraps; -1 for a negative size or a row of more bits than a 32-bit count holds
-// (the class's own queries count in 32 bits).
-std::int64_t NamedPixelBytes(const ByteSet& packed) {
-  const std::int64_t width = static_cast<std::int32_t>(ReadLe(packed, 4, 4));
-  const std::int64_t height = static_cast<std::int32_t>(ReadLe(packed, 8, 4));
-  const std::int64_t planes = ReadLe(packed, 12, 2);
-  const std::int64_t bitCount = ReadLe(packed, 14, 2);
-  if (width < 0 || height < 0) return -1;
-  // Below 2^31 x 2^16 x 2^16, so within 64 bits.
-  const std::int64_t rowBits = width * planes * bitCount;
-  if (rowBits > INT32_MAX - 31) return -1;
-  return ((rowBits + 31) / 32) * 4 * height;
+// True when the info header that starts these bytes names that image: the same full
+// width and height, one plane and the same bit count.
+bool NamesImage(const ByteSet& header, std::int32_t width, std::int32_t height, int bitCount) {
+  return static_cast<std::int32_t>(ReadLe(header, 4, 4)) == width &&
+         static_cast<std::int32_t>(ReadLe(header, 8, 4)) == height && ReadLe(header, 12, 2) == 1 &&
+         static_cast<int>(ReadLe(header, 14, 2)) == bitCount;
 }
 
 // True when the path's last character (not the second byte of a double-byte one) is "\".
@@ -149,12 +141,14 @@ bool NewBitmapOps::载入位图(const ByteSet& bmpBytes) {
 bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
   Clear();
   if (bmpBytes.size() < kShortestBmpFile) return false;
-  // The low halves of biWidth and biHeight, and biBitCount.
+  // The low halves of biWidth and biHeight, biPlanes and biBitCount.
   const std::int32_t width = static_cast<std::int32_t>(ReadLe(bmpBytes, 18, 2));
   const std::int32_t height = static_cast<std::int32_t>(ReadLe(bmpBytes, 22, 2));
+  const std::uint32_t planes = ReadLe(bmpBytes, 26, 2);
   const int bitCount = static_cast<int>(ReadLe(bmpBytes, 28, 2));
   if (width < 1 || height < 1) return false;
-  if (!IsSupportedBitCount(bitCount)) return false;
+  // Every bitmap has one plane, and the class makes images of these bit counts only.
+  if (planes != 1 || !IsSupportedBitCount(bitCount)) return false;
   // The packed bitmap is the input's last bytes: they must all be there, after a file
   // header, before anything is made from them.
   const std::int64_t length = PackedLength(width, height, bitCount);
@@ -167,14 +161,13 @@ bool NewBitmapOps::LoadFromBmpBytes(const ByteSet& bmpBytes) {
     return false;
   }
   std::memcpy(packedDib_.data(), bmpBytes.data() + (bmpBytes.size() - packedDib_.size()), packedDib_.size());
-  // From here the queries read the file's own header. Its full width, height and planes
-  // may describe more rows than the bytes hold (the size was judged by the low halves),
-  // or sizes whose 32-bit products wrap to something small; either would send a reader
-  // of the pixel area past its end. Nor may the header claim to be longer than the bytes.
-  const std::int64_t packedBytes = static_cast<std::int64_t>(packedDib_.size());
-  const std::int64_t pixelsAt = kInfoHeaderBytes + GetPaletteSize();
-  const std::int64_t pixelBytes = NamedPixelBytes(packedDib_);
-  if (pixelBytes < 0 || pixelsAt + pixelBytes > packedBytes || ReadLe(packedDib_, 0, 4) > packedBytes) {
+  // From here the queries, the file bytes and a copy read the kept header. In a longer
+  // input it is not the one judged above, and its full width and height may be more than
+  // the low halves: it is kept only when it names the image just made, so that the
+  // object reports the size and depth of its pixels and its file bytes load again as the
+  // same image. Nor may the header claim to be longer than the bytes.
+  if (!NamesImage(packedDib_, width, height, bitCount) ||
+      ReadLe(packedDib_, 0, 4) > static_cast<std::uint64_t>(packedDib_.size())) {
     Clear();
     return false;
   }

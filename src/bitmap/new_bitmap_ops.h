@@ -45,7 +45,9 @@ class NewBitmapOps {
   virtual bool 载入位图(const ByteSet& bmpBytes);
   // A BMP file: 14-byte file header, 40-byte info header, the colour table its bit count
   // implies and the pixel rows; the last bytes of the input become the packed bitmap.
-  // False, with the object empty, for input too short for the size and depth it names.
+  // False, with the object empty, for input too short for the size and depth it names,
+  // for a plane count other than 1 or a bit count other than 1, 4, 8, 16, 24 and 32, and
+  // when the info header among the last bytes names another image than the file's own.
   virtual bool LoadFromBmpBytes(const ByteSet& bmpBytes);
   // Reads a BMP file as a device-dependent bitmap, so the image has the display's depth.
   virtual bool LoadFromFile(const Text& path);

@@ -12,10 +12,19 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char RaiseAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Length in bytes of the character unit that starts at pos.
 std::size_t UnitLength(const Text& text, std::size_t pos) {
   return (StartsDoubleByteUnit(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
+}
+
+// A copy with every single-byte unit mapped; double-byte units stay as they are.
+Text MapSingleBytes(const Text& text, char (*map)(char)) {
+  Text out = text;
+  for (std::size_t i = 0; i < out.size(); i += UnitLength(out, i))
+    if (UnitLength(out, i) == 1) out[i] = map(out[i]);
+  return out;
 }
 
 bool MatchesAt(const Text& text, std::size_t pos, const Text& sought, bool ignoreCase) {
@@ -135,17 +144,9 @@ Text ToText(const ByteSet& value) {
   return out;
 }
 
-Text ToLowerCase(const Text& text) {
-  Text out = text;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (StartsDoubleByteUnit(static_cast<unsigned char>(out[i]))) {
-      ++i;
-    } else {
-      out[i] = FoldAscii(out[i]);
-    }
-  }
-  return out;
-}
+Text ToLowerCase(const Text& text) { return MapSingleBytes(text, FoldAscii); }
+
+Text ToUpperCase(const Text& text) { return MapSingleBytes(text, RaiseAscii); }
 
 int FindText(const Text& text, const Text& sought, Optional<int> start, bool ignoreCase) {
   const int from = start.value_or(1);
@@ -156,7 +157,5 @@ int FindText(const Text& text, const Text& sought, Optional<int> start, bool ign
   }
   return -1;
 }
-
-char HexDigitUpper(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
 
 }  // namespace tarvik

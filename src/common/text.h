@@ -53,15 +53,14 @@ Text ToText(const char* value);
 Text ToText(const Text& value);
 Text ToText(const ByteSet& value);
 
-// A copy with ASCII A-Z lowered; both bytes of a double-byte character stay as they are.
+// A copy with ASCII A-Z lowered, or a-z raised; both bytes of a double-byte character
+// (StartsDoubleByteUnit) stay as they are.
 Text ToLowerCase(const Text& text);
+Text ToUpperCase(const Text& text);
 
 // The 1-based byte position of the first occurrence of sought at or after start (1 when
 // omitted), or -1. Double-byte characters are stepped over whole, so a match never
 // begins at a character's second byte.
 int FindText(const Text& text, const Text& sought, Optional<int> start, bool ignoreCase);
-
-// Hexadecimal helpers shared by the encoders.
-char HexDigitUpper(unsigned value);
 
 }  // namespace tarvik

@@ -90,8 +90,7 @@ bool RepaintAllWindows() {
 }
 
 void HighlightWindowFromHandleEdit() {
-  const std::int32_t h = TextToInt(GetControlText(mainwin::HandleEdit));
-  DrawWindowFrame(reinterpret_cast<HWND>(static_cast<INT_PTR>(h)), 5, {}, false);
+  DrawWindowFrame(EditBoxHandle(), 5, {}, false);
 }
 
 void DrawWindowFrame(HWND window, Optional<int> width, Optional<COLORREF> colour, Optional<bool> blink) {

@@ -2,16 +2,10 @@
 
 #include <shellapi.h>
 
+#include "bitmap/new_bitmap_ops.h"
 #include "system/handles.h"
 
 namespace tarvik {
-namespace {
-
-AreaCapture g_capture = nullptr;
-
-}  // namespace
-
-void UseAreaCapture(AreaCapture capture) { g_capture = capture; }
 
 HICON GetFileIconHandle(const Text& path) {
   // Asked about an empty path, some shells answer with an icon all the same; no file
@@ -37,7 +31,7 @@ ByteSet IconToBmpBytes(HWND window, HICON icon, Optional<int> width, Optional<in
   FillRect(memory.get(), &rectangle, brush.get());
   // Fails for icon 0, which leaves the plain background.
   DrawIconEx(memory.get(), 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
-  return g_capture ? g_capture(memory.get(), rectangle, 32) : ByteSet();
+  return AreaToBmpFileBytes(memory.get(), rectangle, 32);
 }
 
 }  // namespace tarvik

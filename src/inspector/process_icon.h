@@ -11,12 +11,6 @@ namespace tarvik {
 // and destroys it (DestroyIcon).
 HICON GetFileIconHandle(const Text& path);
 
-// Makes the BMP file bytes of a device context's area at a bit count. The program lends
-// the bitmap class's capture to the inspector when it puts its parts together; until then
-// an icon gives no bytes.
-using AreaCapture = ByteSet (*)(HDC dc, const RECT& area, int bitCount);
-void UseAreaCapture(AreaCapture capture);
-
 // The icon drawn at the top-left corner of a width x height square of the background
 // colour, stretched to that size, as the bytes of a 32-bit BMP file. The square has the
 // colour format of window's device context (0: the screen). An omitted width or height is

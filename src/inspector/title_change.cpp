@@ -52,7 +52,7 @@ void RefreshTitleColumn() {
   WindowWaitJob job;
   const int rows = ListViewItemCount(mainwin::WindowList);
   for (int row = 0; row < rows; ++row) {
-    HWND h = HandleFromText(ListViewGetItemText(mainwin::WindowList, row, WindowListRow::kHandle));
+    HWND h = WindowOfRow(row);
     ListViewSetItemText(mainwin::WindowList, row, WindowListRow::kTitle, GetWindowTitle(h));
   }
 }

@@ -2,7 +2,6 @@
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
-#include "inspector/window_list.h"
 #include "inspector/window_operations.h"
 #include "system/waits.h"
 
@@ -14,8 +13,7 @@ namespace {
 // window has been closed while this one stayed open: then there is no list to read.
 HWND SelectedRowWindow() {
   if (!IsWindowOpen(WindowId::Main)) return nullptr;
-  const int row = ListViewSelectedIndex(mainwin::WindowList);
-  return HandleFromText(ListViewGetItemText(mainwin::WindowList, row, WindowListRow::kHandle));
+  return SelectedWindowHandle();
 }
 
 }  // namespace

@@ -97,6 +97,8 @@ HWND HandleFromText(const Text& text) { return HandleFromNumber(ToNumber(text));
 
 HWND EditBoxHandle() { return HandleFromText(GetControlText(mainwin::HandleEdit)); }
 
+HWND WindowOfRow(int row) { return HandleFromText(ListViewGetItemText(List(), row, kHandle)); }
+
 Text SizeText(const RECT& rect) {
   return ToText(static_cast<double>(rect.right) - rect.left) + " x " +
          ToText(static_cast<double>(rect.bottom) - rect.top);
@@ -186,7 +188,7 @@ void RefreshProcessColumns() {
   const int rows = ListViewItemCount(List());
   DWORD lastMessages = 0;
   for (int i = 0; i < rows; ++i) {
-    HWND window = HandleFromText(ListViewGetItemText(List(), i, kHandle));
+    HWND window = WindowOfRow(i);
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     const Text name = facts.NameOfWindow(window, processId);

@@ -65,8 +65,11 @@ void OnProcessNameHintPressed(const EventArgs&);
 // bits. No number, or one beyond the 64-bit range, is handle 0.
 HWND HandleFromText(const Text& text);
 HWND HandleFromNumber(double value);
-// The handle now in the handle edit box.
+// The window the handle edit box names; every reader of the box goes through here.
 HWND EditBoxHandle();
+// The window a row of the window list names in its handle cell; 0 for a row that is not
+// there. Every reader of that cell goes through here.
+HWND WindowOfRow(int row);
 // "width x height" of a rectangle.
 Text SizeText(const RECT& rect);
 

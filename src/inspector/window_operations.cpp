@@ -26,9 +26,7 @@ void ShowOrHideSelected(int showCommand) {
 
 int SelectedWindowRow() { return ListViewSelectedIndex(mainwin::WindowList); }
 
-HWND SelectedWindowHandle() {
-  return HandleFromText(ListViewGetItemText(mainwin::WindowList, SelectedWindowRow(), WindowListRow::kHandle));
-}
+HWND SelectedWindowHandle() { return WindowOfRow(SelectedWindowRow()); }
 
 void OnWindowListRightClicked(const EventArgs&) { PopupMenu(WindowId::Main, "句柄菜单"); }
 

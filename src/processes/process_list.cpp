@@ -26,16 +26,6 @@ std::vector<std::uint64_t> g_rowCreationTimes;
 // meanwhile.
 std::uint32_t g_fillGeneration = 0;
 
-// ASCII letters only; both bytes of a double-byte character stay as they are.
-Text ToUpperCase(const Text& text) {
-  Text out = text;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(out[i]))) ++i;
-    else if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-  }
-  return out;
-}
-
 // The text the system keeps for the window, cut to 254 bytes.
 Text WindowTextOf(HWND window) {
   Text buffer(255, ' ');

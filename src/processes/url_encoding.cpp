@@ -9,6 +9,8 @@ bool IsKeptUnreserved(unsigned char b) {
   return b == '-' || b == '.' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+char HexDigitUpper(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
+
 }  // namespace
 
 Text UrlEncode(const Text& text, Optional<bool> keepUnreserved, Optional<bool> toUtf8) {

@@ -70,18 +70,50 @@ bool ToBool(const std::string& s, bool& v) {
   return false;
 }
 
+const struct {
+  const char* word;
+  ControlKind kind;
+} kKinds[] = {{"edit", ControlKind::Edit},       {"label", ControlKind::Label},
+              {"hint", ControlKind::TransparentLabel}, {"picture", ControlKind::Picture},
+              {"slider", ControlKind::Slider},   {"timer", ControlKind::Timer},
+              {"listview", ControlKind::ListView}};
+
 bool ToKind(const std::string& s, ControlKind& k) {
-  static const struct {
-    const char* word;
-    ControlKind kind;
-  } kinds[] = {{"edit", ControlKind::Edit},       {"label", ControlKind::Label},
-               {"hint", ControlKind::TransparentLabel}, {"picture", ControlKind::Picture},
-               {"slider", ControlKind::Slider},   {"timer", ControlKind::Timer},
-               {"listview", ControlKind::ListView}};
-  for (const auto& e : kinds)
+  for (const auto& e : kKinds)
     if (s == e.word) return k = e.kind, true;
   return false;
 }
+
+std::string KindWord(ControlKind k) {
+  for (const auto& e : kKinds)
+    if (e.kind == k) return e.word;
+  return std::string();
+}
+
+constexpr unsigned KindBit(ControlKind k) { return 1u << static_cast<unsigned>(k); }
+// Every kind but the timer has a window of its own, which the mouse can press.
+constexpr unsigned kWindowedKinds = KindBit(ControlKind::Edit) | KindBit(ControlKind::Label) |
+                                    KindBit(ControlKind::TransparentLabel) | KindBit(ControlKind::Picture) |
+                                    KindBit(ControlKind::Slider) | KindBit(ControlKind::ListView);
+
+// Every event by its word, and what raises it: the window itself, or controls of these
+// kinds.
+const struct {
+  const char* word;
+  Event event;
+  bool byWindow;
+  unsigned kinds;
+} kEvents[] = {
+    {"created", Event::Created, true, 0},
+    {"moved", Event::Moved, true, 0},
+    {"resized", Event::Resized, true, 0},
+    {"changed", Event::Changed, false, KindBit(ControlKind::Edit) | KindBit(ControlKind::Slider)},
+    {"lbuttondown", Event::LButtonDown, false, kWindowedKinds},
+    {"lbuttonup", Event::LButtonUp, false, kWindowedKinds},
+    {"clicked", Event::Clicked, false, KindBit(ControlKind::ListView)},
+    {"rightclicked", Event::RightClicked, false, KindBit(ControlKind::ListView)},
+    {"tick", Event::Tick, false, KindBit(ControlKind::Timer)},
+};
 
 class Parser {
  public:
@@ -143,7 +175,7 @@ class Parser {
     if (k == "visible") return Need(w, 2) && ToBool(w[1], out_.visible);
     if (k == "background") return Need(w, 2) && ToColour(w[1], out_.backColor);
     if (k == "icon") return Need(w, 2) && (out_.icon = w[1], true);
-    if (k == "on") return Need(w, 3) && (out_.events[w[1]] = w[2], true);
+    if (k == "on") return Bind(w, out_.events, nullptr);
     return Fail("unknown window property '" + k + "'");
   }
 
@@ -204,8 +236,22 @@ class Parser {
       c.columns.push_back(col);
       return true;
     }
-    if (k == "on") return Need(w, 3) && (c.events[w[1]] = w[2], true);
+    if (k == "on") return Bind(w, c.events, &c.kind);
     return Fail("unknown control property '" + k + "'");
+  }
+
+  // "on WORD HANDLER" of the window (no kind) or of a control of that kind. A handler
+  // bound to an event that is never raised, a misspelt one among them, would never run.
+  bool Bind(const std::vector<std::string>& w, EventBindings& events, const ControlKind* kind) {
+    if (!Need(w, 3)) return false;
+    for (const auto& e : kEvents) {
+      if (w[1] != e.word) continue;
+      if (kind ? (e.kinds & KindBit(*kind)) == 0 : !e.byWindow) break;
+      events[e.event] = w[2];
+      return true;
+    }
+    const std::string raiser = kind ? "a control of kind '" + KindWord(*kind) + "'" : std::string("the window");
+    return Fail(raiser + " raises no event '" + w[1] + "'");
   }
 
   bool StartMenu(const std::vector<std::string>& w) {

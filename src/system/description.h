@@ -15,6 +15,14 @@ enum class ControlKind { Edit, Label, TransparentLabel, Picture, Slider, Timer, 
 
 enum class PictureFit { Centred, TopLeft };
 
+// The events the runtime raises, each by a window or by controls of some kinds. A
+// description binds one with "on WORD HANDLER" (the words stand in description.cpp); a
+// menu item names its handler itself.
+enum class Event { Created, Moved, Resized, Changed, LButtonDown, LButtonUp, Clicked, RightClicked, Tick };
+
+// The handler name bound to each event.
+using EventBindings = std::map<Event, Text>;
+
 struct ColumnDescription {
   Text title;
   int width = 0;
@@ -43,13 +51,13 @@ struct ControlDescription {
   int lineStep = 0, pageStep = 0;  // slider: 0 leaves the control's own step
   int tickEvery = 1;               // slider: a tick mark at every this many units
   std::vector<ColumnDescription> columns;        // list view
-  std::map<Text, Text> events;                   // event name -> handler name
+  EventBindings events;
 };
 
 struct MenuItemDescription {
   Text caption;
   Text handler;                                  // empty for a submenu head
-  std::vector<MenuItemDescription> children;     // non-empty: a submenu
+  std::vector<MenuItemDescription> children;     // a submenu's items
   bool isSubmenu = false;
   bool isSeparator = false;
 };
@@ -75,11 +83,11 @@ struct WindowDescription {
   Text icon;  // resource name
   std::vector<ControlDescription> controls;
   std::vector<MenuDescription> menus;
-  std::map<Text, Text> events;  // created, moved, resized -> handler name
+  EventBindings events;  // created, moved, resized
 };
 
-// Reads one description. On a syntax error returns false and sets error to a message
-// naming the line.
+// Reads one description. On a syntax error, or an event that the window or the control's
+// kind never raises, returns false and sets error to a message naming the line.
 bool ParseWindowDescription(const std::string& utf8, WindowDescription& out, std::string& error);
 
 // UTF-8 to GBK (code page 936).

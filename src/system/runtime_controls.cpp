@@ -47,7 +47,7 @@ void SetControlText(const Ctl& control, const Text& text) {
   SetWindowTextA(hwnd, text.c_str());
   c.changeSuppress--;
   WindowInstance* w = Instance(control.window);
-  if (w && w->eventsOn) Raise(*w, c.desc->events, "changed");
+  if (w && w->eventsOn) Raise(c.desc->events, Event::Changed);
 }
 
 void SetControlPicture(const Ctl& control, const ByteSet& picture) {

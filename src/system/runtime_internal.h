@@ -22,7 +22,7 @@ struct ControlInstance {
   int timerInterval = 0;
   int changeSuppress = 0;  // > 0 while the program itself writes an edit box
   UniqueCursor pointer;  // shown while the mouse is over the control
-  GdiObject<HFONT> font;
+  GdiObject<HFONT> font;  // the description's own font; empty: the runtime's default
   WNDPROC previousProc = nullptr;
 };
 
@@ -54,6 +54,9 @@ struct State {
 
 State& Runtime();
 
+// The font the control shows its text in.
+inline HFONT FontOf(const ControlInstance& c) { return c.font.get() ? c.font.get() : Runtime().defaultFont; }
+
 // The open window of that id, nullptr when closed.
 WindowInstance* Instance(WindowId id);
 // The window instance owning a top-level HWND of ours, nullptr for any other.
@@ -65,9 +68,10 @@ ControlInstance* ControlOf(HWND hwnd);
 // control of that name.
 ControlInstance& RequireControl(const Ctl& control);
 
+// Calls the handler of that name, if one is bound to it.
+void CallHandler(const Text& name, const EventArgs& args = EventArgs());
 // Calls the handler bound to an event of a window or control, if any.
-void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* event,
-           const EventArgs& args = EventArgs());
+void Raise(const EventBindings& events, Event event, const EventArgs& args = EventArgs());
 
 // Messages every loop of ours filters first (Esc closes, Tab moves the focus). True
 // when the message was consumed.

@@ -146,8 +146,7 @@ void PaintHint(HWND hwnd, HDC dc) {
   const unsigned rgb = c ? c->desc->textColor : 0xFF0000;
   SetTextColor(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  SelectGuard fontSel(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  SelectGuard fontSel(dc, c ? FontOf(*c) : GetStockObject(DEFAULT_GUI_FONT));
   DrawTextA(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SetBkMode(dc, oldMode);
 }
@@ -158,13 +157,13 @@ LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFONT:
-      SetPropA(hwnd, "TarvikFont", reinterpret_cast<HANDLE>(wp));
+      // The label shows the font its control instance keeps, as every control of the
+      // runtime does.
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(GetPropA(hwnd, "TarvikFont"));
-    case WM_NCDESTROY:
-      RemovePropA(hwnd, "TarvikFont");
-      break;
+    case WM_GETFONT: {
+      const ControlInstance* c = ControlOf(hwnd);
+      return reinterpret_cast<LRESULT>(c ? FontOf(*c) : nullptr);
+    }
     case WM_SETTEXT: {
       const LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
       InvalidateRect(hwnd, nullptr, FALSE);

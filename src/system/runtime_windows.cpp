@@ -87,14 +87,12 @@ HWND CreateControl(WindowInstance& w, ControlInstance& c) {
                            d.top, d.width, d.height, w.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
                            GetModuleHandleA(nullptr), nullptr);
   if (!h) return nullptr;
-  HFONT font = Runtime().defaultFont;
   if (d.fontHeight > 0) {
     c.font.reset(CreateFontA(-d.fontHeight, 0, 0, 0, d.fontWeight, FALSE, FALSE, FALSE,
                              static_cast<DWORD>(d.fontCharset < 0 ? DEFAULT_CHARSET : d.fontCharset),
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, ""));
-    if (c.font.get()) font = c.font.get();
   }
-  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c)), FALSE);
   switch (d.kind) {
     case ControlKind::Edit:
       SendMessageA(h, EM_SETLIMITTEXT, 0, 0);
@@ -199,10 +197,10 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WindowInstance* w = InstanceOf(GetAncestor(hwnd, GA_ROOT));
   switch (msg) {
     case WM_LBUTTONDOWN:
-      if (w && w->eventsOn) Raise(*w, c->desc->events, "lbuttondown", MouseArgs(wp, lp));
+      if (w && w->eventsOn) Raise(c->desc->events, Event::LButtonDown, MouseArgs(wp, lp));
       break;
     case WM_LBUTTONUP:
-      if (w && w->eventsOn) Raise(*w, c->desc->events, "lbuttonup", MouseArgs(wp, lp));
+      if (w && w->eventsOn) Raise(c->desc->events, Event::LButtonUp, MouseArgs(wp, lp));
       break;
     case WM_CHAR:
       // The handle box takes digits and the minus sign; control keys (backspace, the
@@ -261,24 +259,24 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // A pop-up menu's chosen item, posted once the menu had closed.
         auto it = w->menuCommands.find(LOWORD(wp));
         if (it != w->menuCommands.end()) {
+          // A copy: the handler may open another menu, which replaces the commands.
           const Text handler = it->second;
-          std::map<Text, Text> binding{{"chosen", handler}};
-          Raise(*w, binding, "chosen");
+          CallHandler(handler);
         }
         return 0;
       }
       ControlInstance* c = ControlById(*w, LOWORD(wp));
       if (c && c->desc->kind == ControlKind::Edit && HIWORD(wp) == EN_CHANGE && c->changeSuppress == 0 &&
           w->eventsOn)
-        Raise(*w, c->desc->events, "changed");
+        Raise(c->desc->events, Event::Changed);
       return 0;
     }
     case WM_NOTIFY: {
       const NMHDR* n = reinterpret_cast<const NMHDR*>(lp);
       ControlInstance* c = ControlById(*w, static_cast<int>(n->idFrom));
       if (c && c->desc->kind == ControlKind::ListView && w->eventsOn) {
-        if (n->code == NM_CLICK) Raise(*w, c->desc->events, "clicked");
-        else if (n->code == NM_RCLICK) Raise(*w, c->desc->events, "rightclicked");
+        if (n->code == NM_CLICK) Raise(c->desc->events, Event::Clicked);
+        else if (n->code == NM_RCLICK) Raise(c->desc->events, Event::RightClicked);
       }
       return 0;
     }
@@ -286,12 +284,12 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL: {
       ControlInstance* c = lp ? ControlOf(reinterpret_cast<HWND>(lp)) : nullptr;
       if (c && c->desc->kind == ControlKind::Slider && w->eventsOn && LOWORD(wp) != TB_ENDTRACK)
-        Raise(*w, c->desc->events, "changed");
+        Raise(c->desc->events, Event::Changed);
       return 0;
     }
     case WM_TIMER: {
       ControlInstance* c = ControlById(*w, static_cast<int>(wp));
-      if (c && c->desc->kind == ControlKind::Timer && w->eventsOn) Raise(*w, c->desc->events, "tick");
+      if (c && c->desc->kind == ControlKind::Timer && w->eventsOn) Raise(c->desc->events, Event::Tick);
       return 0;
     }
     case WM_CTLCOLOREDIT:
@@ -321,8 +319,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                          (rc.bottom - rc.top) != (w->lastRect.bottom - w->lastRect.top);
       w->lastRect = rc;
       if (!w->eventsOn) return 0;
-      if (moved) Raise(*w, w->desc->events, "moved");
-      if (sized && InstanceOf(hwnd)) Raise(*w, w->desc->events, "resized");
+      if (moved) Raise(w->desc->events, Event::Moved);
+      if (sized && InstanceOf(hwnd)) Raise(w->desc->events, Event::Resized);
       return 0;
     }
     case WM_CLOSE:
@@ -421,12 +419,15 @@ ControlInstance& RequireControl(const Ctl& control) {
   return *c;
 }
 
-void Raise(WindowInstance& w, const std::map<Text, Text>& events, const char* event, const EventArgs& args) {
-  auto it = events.find(event);
-  if (it == events.end()) return;
-  auto h = Runtime().handlers.find(it->second);
+void CallHandler(const Text& name, const EventArgs& args) {
+  auto h = Runtime().handlers.find(name);
   if (h == Runtime().handlers.end() || !h->second) return;
   h->second(args);
+}
+
+void Raise(const EventBindings& events, Event event, const EventArgs& args) {
+  auto it = events.find(event);
+  if (it != events.end()) CallHandler(it->second, args);
 }
 
 bool PreTranslate(MSG& msg) {
@@ -546,11 +547,11 @@ bool LoadWindow(WindowId id, Optional<WindowId> owner, bool modal) {
   // still exists (a handler may close it).
   GetWindowRect(hwnd, &w->lastRect);
   w->eventsOn = true;
-  Raise(*w, d.events, "created");
+  Raise(d.events, Event::Created);
   if (!IsWindow(hwnd) || !InstanceOf(hwnd)) return true;
-  Raise(*w, d.events, "moved");
+  Raise(d.events, Event::Moved);
   if (!IsWindow(hwnd) || !InstanceOf(hwnd)) return true;
-  Raise(*w, d.events, "resized");
+  Raise(d.events, Event::Resized);
   if (!IsWindow(hwnd) || !InstanceOf(hwnd)) return true;
   if (modal) {
     EnumThreadWindows(GetCurrentThreadId(), DisableForModal, reinterpret_cast<LPARAM>(w));

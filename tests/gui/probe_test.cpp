@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
 #include "inspector/probe.h"
 #include "inspector/startup.h"
+#include "inspector/window_list.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
 #include "support/gui_resources.h"
@@ -134,6 +136,30 @@ TEST_F(ProbeTest, FrameDrawnTwiceRestoresTheScreen) {
   EXPECT_EQ(kSingleColour ^ RGB(255, 0, 0) ^ RGB(255, 255, 255), edge);
   DrawWindowFrame(w.top, 5, {}, false);
   EXPECT_EQ(w.before, Grab(kAroundSingle));
+}
+
+TEST_F(ProbeTest, AHandleTextBeyond32BitsFramesTheWindowTheListShows) {
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND top = fx.window("top");
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  // Ours well clear of it.
+  SetWindowPos(WindowHandle(WindowId::Main), nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The fixture's handle plus 2^32: its low 32 bits are the handle, its value no 32-bit
+  // number.
+  const Text typed = std::to_string(std::stoll(HandleText(top)) + (1LL << 32));
+  SetControlText(mainwin::HandleEdit, typed);
+  EXPECT_EQ(typed, ListViewGetItemText(mainwin::WindowList, 0, WindowListRow::kHandle));
+  EXPECT_EQ("FixtureTop", ListViewGetItemText(mainwin::WindowList, 0, WindowListRow::kClassName));
+  // The frame goes around the same window.
+  const PaintedAndHeld still(top);
+  ASSERT_TRUE(still.ready());
+  const std::vector<COLORREF> before = Grab(kAroundSingle);
+  HighlightWindowFromHandleEdit();
+  EXPECT_NE(kSingleColour, ScreenPixel(101, 150));
+  EXPECT_EQ(kSingleColour, ScreenPixel(200, 160));
+  HighlightWindowFromHandleEdit();
+  EXPECT_EQ(before, Grab(kAroundSingle));
 }
 
 TEST_F(ProbeTest, FrameDefaultsAndBlinkLeaveTheScreenAsItWas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,21 @@ void ExpectConsistent(NewBitmapOps& object) {
   EXPECT_EQ(object.PackedDib().size() + 14, object.ToBmpFileBytes().size());
 }
 
+// What a loaded object keeps to: it reports the size and depth of its pixels, as does a
+// copy of it, and its own file bytes load again to the same object.
+void ExpectDescribesItsPixels(NewBitmapOps& object) {
+  BITMAP section{};
+  ASSERT_TRUE(GetObjectA(object.GetBitmapHandle(), sizeof section, &section));
+  EXPECT_EQ(section.bmWidth, object.GetWidth());
+  EXPECT_EQ(section.bmHeight, object.GetHeight());
+  EXPECT_EQ(section.bmBitsPixel, object.GetBitCount());
+  EXPECT_EQ(section.bmWidthBytes, object.GetRowStride());
+  EXPECT_EQ(section.bmWidth, object.Clone()->GetWidth());
+  auto again = NewBitmapOps::Make();
+  EXPECT_TRUE(again->LoadFromBmpBytes(object.ToBmpFileBytes()));
+  EXPECT_EQ(object.PackedDib(), again->PackedDib());
+}
+
 std::string TemporaryFile(const char* prefix) {
   char folder[MAX_PATH] = {};
   char path[MAX_PATH] = {};
@@ -87,6 +103,7 @@ TEST(LoadFromBmpBytesTest, KeepsTheFilesHeaderPaletteAndRowsAndShowsThemInTheSec
     EXPECT_EQ(ByteSet(file.end() - pixels, file.end()), object->GetPixelBytes());
     // The section holds the file's rows.
     EXPECT_EQ(0, std::memcmp(object->DibBits(), &*(file.end() - pixels), pixels));
+    ExpectDescribesItsPixels(*object);
   }
 }
 
@@ -150,6 +167,7 @@ TEST(LoadFromBmpBytesTest, RefusesInputThatDoesNotHoldTheImageItNames) {
       {"negative width", with(18, 0xFFFF0003, 4)},
       {"negative height", with(22, 0xFFFF0002, 4)},
       {"two planes", with(26, 2, 2)},
+      {"no planes", with(26, 0, 2)},
       {"8 bits without the palette", with(28, 8, 2)},
       // Sizes whose 32-bit products wrap to the few bytes there are.
       {"width wrapping the row", onePixelWith(18, 0x40000001)},
@@ -171,6 +189,47 @@ TEST(LoadFromBmpBytesTest, RefusesInputThatDoesNotHoldTheImageItNames) {
   auto object = HoldingAnImage();
   EXPECT_FALSE(object->LoadFromBmpBytes(huge));
   ExpectEmpty(*object);
+}
+
+TEST(LoadFromBmpBytesTest, KeepsOnlyAHeaderThatNamesTheImageItLoaded) {
+  // A 2 x 2 file at 24 bits (70 bytes), then 56 more bytes: the last 56, which become the
+  // packed bitmap, hold an info header of their own and 16 bytes, as many as the file's
+  // rows take.
+  const ByteSet file = MakeBmpFile(2, 2, 24, PatternByte);
+  auto followedBy = [&](std::uint32_t width, std::uint32_t height, std::uint32_t planes, std::uint32_t bitCount) {
+    ByteSet bytes = file;
+    bytes.resize(file.size() + 56);
+    std::copy(file.begin() + 14, file.end(), bytes.begin() + file.size());
+    PutLe(bytes, file.size() + 4, width, 4);
+    PutLe(bytes, file.size() + 8, height, 4);
+    PutLe(bytes, file.size() + 12, planes, 2);
+    PutLe(bytes, file.size() + 14, bitCount, 2);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t width, height, planes, bitCount;
+  };
+  const Case refused[] = {
+      {"20000 x 20000 at 0 bits", 20000, 20000, 1, 0},
+      {"the same size at 0 bits", 2, 2, 1, 0},
+      {"the same size without planes", 2, 2, 0, 24},
+      {"the same size in two planes", 2, 2, 2, 24},
+      {"1 x 4 at 24 bits: as many row bytes", 1, 4, 1, 24},
+      {"4 x 2 at 16 bits: as many row bytes", 4, 2, 1, 16},
+      {"a width whose low half is the file's", 0x10002, 2, 1, 24},
+  };
+  for (const Case& c : refused) {
+    auto object = HoldingAnImage();
+    EXPECT_FALSE(object->LoadFromBmpBytes(followedBy(c.width, c.height, c.planes, c.bitCount))) << c.what;
+    ExpectEmpty(*object);
+  }
+  // A header of the same image is kept, whatever stands before it.
+  const ByteSet same = followedBy(2, 2, 1, 24);
+  auto object = NewBitmapOps::Make();
+  ASSERT_TRUE(object->LoadFromBmpBytes(same));
+  EXPECT_EQ(ByteSet(same.end() - 56, same.end()), object->PackedDib());
+  ExpectDescribesItsPixels(*object);
 }
 
 TEST(LoadFromBmpBytesTest, EveryTruncationIsRefused) {
@@ -204,6 +263,7 @@ TEST(LoadFromBmpBytesTest, CorruptHeadersNeverLeadReadersOutsideTheBytes) {
     if (object->LoadFromBmpBytes(bytes)) {
       ++accepted;
       ExpectConsistent(*object);
+      ExpectDescribesItsPixels(*object);
       EXPECT_EQ(0xFFFFFFFFu, object->GetPixelColor(-1, 0));
     } else {
       ASSERT_TRUE(object->PackedDib().empty());

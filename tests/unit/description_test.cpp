@@ -51,6 +51,50 @@ TEST(DescriptionTest, ErrorsNameTheLine) {
   }
 }
 
+TEST(DescriptionTest, EventsAreBoundOnlyWhereTheyAreRaised) {
+  const char* text =
+      "window W\n"
+      "on created Made\n"
+      "on resized Sized\n"
+      "control e edit\n"
+      "  on changed Typed\n"
+      "  on lbuttondown Pressed\n"
+      "control l listview\n"
+      "  on rightclicked Menu\n"
+      "control t timer\n"
+      "  on tick Ticked\n";
+  WindowDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseWindowDescription(text, d, error)) << error;
+  EXPECT_EQ((EventBindings{{Event::Created, "Made"}, {Event::Resized, "Sized"}}), d.events);
+  EXPECT_EQ((EventBindings{{Event::Changed, "Typed"}, {Event::LButtonDown, "Pressed"}}), d.controls[0].events);
+  EXPECT_EQ((EventBindings{{Event::RightClicked, "Menu"}}), d.controls[1].events);
+  EXPECT_EQ((EventBindings{{Event::Tick, "Ticked"}}), d.controls[2].events);
+
+  // A misspelt event, or one that the window or the control's kind never raises, would
+  // leave its handler silently dead: the description is refused at its line.
+  const struct {
+    const char* text;
+    const char* line;
+    const char* word;
+  } refused[] = {
+      {"window W\non create Made\n", "line 2", "'create'"},
+      {"window W\non clicked Made\n", "line 2", "'clicked'"},
+      {"window W\ncontrol l listview\n  on clickd Row\n", "line 3", "'clickd'"},
+      {"window W\ncontrol e edit\n  on Changed Typed\n", "line 3", "'Changed'"},
+      {"window W\ncontrol e edit\n  on resized Typed\n", "line 3", "'resized'"},
+      {"window W\ncontrol p picture\n  on changed Shown\n", "line 3", "'changed'"},
+      {"window W\ncontrol t timer\n  on lbuttondown Pressed\n", "line 3", "'lbuttondown'"},
+      {"window W\ncontrol l label\n  on tick Ticked\n", "line 3", "'tick'"},
+  };
+  for (const auto& c : refused) {
+    WindowDescription refusedDescription;
+    EXPECT_FALSE(ParseWindowDescription(c.text, refusedDescription, error)) << c.text;
+    EXPECT_NE(std::string::npos, error.find(c.line)) << c.text << " -> " << error;
+    EXPECT_NE(std::string::npos, error.find(c.word)) << c.text << " -> " << error;
+  }
+}
+
 namespace {
 
 void CollectMenuHandlers(const std::vector<MenuItemDescription>& items, std::vector<std::string>& out) {

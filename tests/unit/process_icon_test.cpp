@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap/new_bitmap_ops.h"
 #include "inspector/process_icon.h"
 #include "support/bmp_reader.h"
 #include "support/fixture_client.h"
@@ -47,18 +46,9 @@ void ExpectPlain32BitImage(const ByteSet& file, int width, int height) {
   EXPECT_EQ(54u + 4u * width * height, file.size());
 }
 
-// The program lends the bitmap class's capture to the inspector at start-up.
-class WithBitmapCapture : public ::testing::Test {
- protected:
-  void SetUp() override { UseAreaCapture(AreaToBmpFileBytes); }
-};
-using IconToBmpBytesTest = WithBitmapCapture;
-using GetFileIconHandleTest = WithBitmapCapture;
-using ProcessIconReliabilityTest = WithBitmapCapture;
-
 }  // namespace
 
-TEST_F(IconToBmpBytesTest, WithoutAnIconTheImageIsAPlainSquare) {
+TEST(IconToBmpBytesTest, WithoutAnIconTheImageIsAPlainSquare) {
   struct Case {
     Optional<int> width, height;
     Optional<COLORREF> background;
@@ -80,13 +70,13 @@ TEST_F(IconToBmpBytesTest, WithoutAnIconTheImageIsAPlainSquare) {
   }
 }
 
-TEST_F(IconToBmpBytesTest, SizeGivenAsZeroIsUsedAsZero) {
+TEST(IconToBmpBytesTest, SizeGivenAsZeroIsUsedAsZero) {
   const ByteSet file = IconToBmpBytes(nullptr, nullptr, 0, {}, {});
   ExpectPlain32BitImage(file, 0, 32);
   EXPECT_EQ(54u, file.size());
 }
 
-TEST_F(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
+TEST(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
   const UniqueIcon owned = testsupport::HalfRedIcon(testsupport::RedHalf::kLeft);
   HICON icon = owned.get();
   ASSERT_NE(nullptr, icon);
@@ -113,7 +103,7 @@ TEST_F(IconToBmpBytesTest, IconIsStretchedOverTheBackground) {
   ASSERT_TRUE(IconFacts(icon).read());
 }
 
-TEST_F(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
+TEST(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
   HICON icon = GetFileIconHandle(OwnPath());
   ASSERT_NE(nullptr, icon);
   {
@@ -133,7 +123,7 @@ TEST_F(GetFileIconHandleTest, GivesTheShellsIconOnlyForAFile) {
   EXPECT_EQ(nullptr, GetFileIconHandle("no such file.exe"));
 }
 
-TEST_F(ProcessIconReliabilityTest, TenThousandIconImagesLeaveNoHandleBehind) {
+TEST(ProcessIconReliabilityTest, TenThousandIconImagesLeaveNoHandleBehind) {
   const std::string paths[] = {OwnPath(), "", "C:\\no such folder\\no such file.exe"};
   // The first round loads what the shell keeps for the rest of the process (its image
   // lists); only what stays after that counts.

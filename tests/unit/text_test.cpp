@@ -82,23 +82,31 @@ TEST(ToTextTest, FormatsEachKind) {
   EXPECT_EQ("", ToText(static_cast<const char*>(nullptr)));
 }
 
-TEST(ToLowerCaseTest, LowersAsciiOnlyAndKeepsDoubleByteCharacters) {
+TEST(CaseTest, ChangesAsciiLettersOnlyAndKeepsDoubleByteCharacters) {
   const struct {
     const char* in;
-    const char* out;
+    const char* lower;
+    const char* upper;
   } cases[] = {
-      {"ABC xyz 09", "abc xyz 09"},
-      {"", ""},
-      // B0 41: a double-byte character whose second byte is an ASCII capital.
-      {"\xB0" "A" "B", "\xB0" "A" "b"},
-      {"Notepad.EXE", "notepad.exe"},
-      {"記Z", "記z"},
+      {"ABC xyz 09", "abc xyz 09", "ABC XYZ 09"},
+      {"", "", ""},
+      // B0 41 and B0 61: double-byte characters whose second byte is an ASCII letter.
+      {"\xB0" "A" "B", "\xB0" "A" "b", "\xB0" "A" "B"},
+      {"\xB0" "a" "b", "\xB0" "a" "b", "\xB0" "a" "B"},
+      {"Notepad.EXE", "notepad.exe", "NOTEPAD.EXE"},
+      {"記Z", "記z", "記Z"},
       // 0x80 and 0xFF are no lead bytes of code page 936, but the texts' rule still takes
-      // them with the byte after them.
-      {"\x80" "A" "B", "\x80" "A" "b"},
-      {"\xFF" "A", "\xFF" "A"},
+      // them with the byte after them, in both directions.
+      {"\x80" "A" "B", "\x80" "A" "b", "\x80" "A" "B"},
+      {"\x80" "a" "b", "\x80" "a" "b", "\x80" "a" "B"},
+      {"\xFF" "a", "\xFF" "a", "\xFF" "a"},
+      // A last byte of 0x80 or above has no second byte to take.
+      {"z\xB0", "z\xB0", "Z\xB0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Text(c.out), ToLowerCase(c.in)) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Text(c.lower), ToLowerCase(c.in)) << c.in;
+    EXPECT_EQ(Text(c.upper), ToUpperCase(c.in)) << c.in;
+  }
 }
 
 TEST(FindTextTest, PositionsAndMisses) {
