@@ -1,13 +1,18 @@
 // The probe's tick while the cursor rests on one window, against the floor that any tick
 // must pay (GetCursorPos plus WindowFromPoint, from the Win32 API alone), over a
 // top-level window and over a child with 100 siblings; then the share of a core that
-// the program takes while the probe is held still on each.
+// the program takes while the probe is held still on each, against the same loop doing
+// the floor alone on each tick, and their ratio; beside it the same against the floor
+// that also looks at the siblings as often as the tick does (a sibling that moves under
+// the still cursor is found within a quarter second).
 //
-// The main window runs inside this process, so the program's share is read from this
-// process's own times (GetProcessTimes of another process is not reliable under Wine).
+// The main window runs inside this process, so the program's share is read from the run
+// time of its own user-interface thread (GetProcessTimes of another process is not
+// reliable under Wine).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
@@ -16,6 +21,7 @@
 #include "program_handlers.h"
 #include "support/fixture_client.h"
 #include "support/gui_driver.h"
+#include "system/handles.h"
 
 using namespace tarvik;
 
@@ -28,9 +34,19 @@ double Seconds() {
   return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-double ProcessCpuSeconds() {
+// The user-interface thread's run time: while the probe is held still all of the
+// program's work runs there. Under Wine the system's times come in whole scheduler
+// ticks (10 ms), too coarse for a share of a few per cent taken in half-second turns:
+// the Linux thread's own count in nanoseconds is read instead, where there is one.
+double ThreadCpuSeconds() {
+  UniqueHandle stat(CreateFileA("Z:\\proc\\thread-self\\schedstat", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  char text[64] = {};
+  DWORD got = 0;
+  if (stat && ReadFile(stat.get(), text, sizeof text - 1, &got, nullptr) && got > 0)
+    return std::strtod(text, nullptr) / 1e9;
   FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
   const auto count = [](const FILETIME& t) {
     return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
   };
@@ -96,10 +112,37 @@ bool MeasureTicks(const Target& t) {
   return true;
 }
 
+// What a probe timer tick runs in the loop below.
+enum class TickWork {
+  kProgram,          // the program's handler, dispatched as the program dispatches it
+  kFloor,            // the floor alone
+  kFloorAndSiblings, // the floor, and the siblings looked at as often as the tick does
+};
+
+// The least that also finds a sibling moving under the still cursor as soon as the tick
+// does (it looks again once its last look is 200 ms old): each sibling below the window
+// at the point, its rectangle, and its visibility only where it holds the point and is
+// smaller than the best so far.
+DWORD g_lastSiblingLook = 0;
+
+HWND FloorSmallestAt(HWND hit, POINT pt) {
+  HWND best = hit;
+  long long bestArea = -1;
+  for (HWND w = hit; w; w = GetWindow(w, GW_HWNDNEXT)) {
+    RECT rc;
+    if (!GetWindowRect(w, &rc) || !PtInRect(&rc, pt)) continue;
+    const long long area = static_cast<long long>(rc.right - rc.left) * (rc.bottom - rc.top);
+    if ((bestArea < 0 || area < bestArea) && IsWindowVisible(w)) {
+      best = w;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
 // The message loop, as the program runs it, for the given time; returns the number of
-// probe timer ticks seen. With floorOnly a tick does only what the floor does, in
-// place of the program's tick handler.
-int RunLoopFor(DWORD ms, HWND main, bool floorOnly = false) {
+// probe timer ticks seen.
+int RunLoopFor(DWORD ms, HWND main, TickWork work = TickWork::kProgram) {
   const UINT_PTR done = SetTimer(nullptr, 0, ms, nullptr);
   int ticks = 0;
   volatile INT_PTR sink = 0;
@@ -108,10 +151,15 @@ int RunLoopFor(DWORD ms, HWND main, bool floorOnly = false) {
     if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == done) break;
     if (msg.message == WM_TIMER && msg.hwnd == main) {
       ++ticks;
-      if (floorOnly) {
+      if (work != TickWork::kProgram) {
         POINT pt;
         GetCursorPos(&pt);
-        sink = sink + reinterpret_cast<INT_PTR>(WindowFromPoint(pt));
+        HWND hit = WindowFromPoint(pt);
+        if (work == TickWork::kFloorAndSiblings && GetTickCount() - g_lastSiblingLook >= 200 && GetParent(hit)) {
+          hit = FloorSmallestAt(hit, pt);
+          g_lastSiblingLook = GetTickCount();
+        }
+        sink = sink + reinterpret_cast<INT_PTR>(hit);
         continue;
       }
     }
@@ -125,15 +173,24 @@ int RunLoopFor(DWORD ms, HWND main, bool floorOnly = false) {
 struct Share {
   int ticks;
   double wall, cpu;
+  void Add(const Share& s) {
+    ticks += s.ticks;
+    wall += s.wall;
+    cpu += s.cpu;
+  }
+  double percent() const { return 100.0 * cpu / wall; }
 };
 
-Share MeasureShare(DWORD ms, HWND main, bool floorOnly) {
-  const double cpu0 = ProcessCpuSeconds(), wall0 = Seconds();
-  const int ticks = RunLoopFor(ms, main, floorOnly);
-  return Share{ticks, Seconds() - wall0, ProcessCpuSeconds() - cpu0};
+Share MeasureShare(DWORD ms, HWND main, TickWork work) {
+  const double cpu0 = ThreadCpuSeconds(), wall0 = Seconds();
+  const int ticks = RunLoopFor(ms, main, work);
+  return Share{ticks, Seconds() - wall0, ThreadCpuSeconds() - cpu0};
 }
 
-// Holds the probe with real input over the target for ten seconds.
+// Holds the probe with real input over the target and takes turns: the program's loop
+// for half a second, then the same loop doing the floor alone on each tick for half a
+// second, then the floor with the look at the siblings, twenty times over, so that
+// whatever else the machine does weighs on all alike.
 bool MeasureHeldProbe(const Target& t, HWND main) {
   const POINT probe = testsupport::CentreOf(ControlHandle(mainwin::Detector));
   testsupport::MoveMouseTo(probe.x, probe.y);
@@ -145,14 +202,19 @@ bool MeasureHeldProbe(const Target& t, HWND main) {
   held = held && testsupport::PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == expected; });
   if (held) {
     RunLoopFor(500, main);  // the inspection settles
-    const Share program = MeasureShare(10000, main, false);
-    held = GetControlText(mainwin::HandleEdit) == expected;
-    // The same loop and the same ticks, each doing the floor alone.
-    const Share floor = MeasureShare(5000, main, true);
-    std::printf("%-32s held still %.1f s: %d ticks (%.0f a second), process CPU %.2f s = %.1f %% of a core "
-                "(floor alone on each tick: %.1f %%)\n",
-                t.name, program.wall, program.ticks, program.ticks / program.wall, program.cpu,
-                100.0 * program.cpu / program.wall, 100.0 * floor.cpu / floor.wall);
+    Share program{0, 0, 0}, floor{0, 0, 0}, looking{0, 0, 0};
+    for (int turn = 0; turn < 20 && held; ++turn) {
+      program.Add(MeasureShare(500, main, TickWork::kProgram));
+      held = GetControlText(mainwin::HandleEdit) == expected;
+      floor.Add(MeasureShare(500, main, TickWork::kFloor));
+      looking.Add(MeasureShare(500, main, TickWork::kFloorAndSiblings));
+    }
+    std::printf("%-32s held still %.1f s: %d ticks (%.0f a second), CPU %.3f s = %.2f %% of a core   "
+                "floor alone on each tick %.2f %%   ratio %.2f   (floor and the siblings every 200 ms %.2f %%, "
+                "ratio %.2f)\n",
+                t.name, program.wall, program.ticks, program.ticks / program.wall, program.cpu, program.percent(),
+                floor.percent(), program.percent() / floor.percent(), looking.percent(),
+                program.percent() / looking.percent());
   }
   testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
   testsupport::PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 0; });

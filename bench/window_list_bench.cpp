@@ -1,15 +1,21 @@
 // The window list's two jobs against the floor, in one run:
 // - the refresh (RefreshWindowInfo, which a change of the handle edit box runs) of the
 //   first leaf of a crowd of 100, 1,000 and 5,000 descendants;
-// - the release of the probe (RefreshProcessColumns) over the rows of the crowds of 100
-//   and 1,000 descendants.
+// - the release of the probe (the whole OnDetectorReleased, as the button coming up runs
+//   it) over the rows of the crowds of 100 and 1,000 descendants. Before each release
+//   the probe is left as a real drag leaves it: the leaf written into the handle edit
+//   box as the tick writes it (the list refilled), its frame on the screen, the probe
+//   holding the mouse with its pointer set and its timer running.
 // The floor is a loop written from the Win32 API alone that makes the least calls giving
 // the same cells and writes them into a list view of its own: for the refresh the
 // snapshot, the inspected window's facts, its parents, one enumeration of the root
 // owner's descendants and per row class, title, process ID, rectangle and visibility;
-// for the release one process snapshot, one enumeration of the top-level windows and one
-// path query per distinct process. Both lists are compared cell for cell, and the
-// preview's pixels with the floor's, before any time counts.
+// for the release the end of the drag (capture and timer let go), the least repaint
+// that wipes the frame (every window marked, one RedrawWindow), then one process
+// snapshot, one enumeration of the top-level windows and one path query per distinct
+// process. Both lists are compared cell for cell, and the preview's pixels with the
+// floor's, before any time counts. Between two timed calls every window is left to
+// finish its repaint, so that none is still painting when the next call starts.
 //
 // Runs the fixture's "crowd" scenario (fixture.exe beside this program) and opens
 // MainWindow in this process. Prints each size, both times (medians) and their ratio.
@@ -28,9 +34,11 @@
 
 #include "inspector/globals.h"
 #include "inspector/main_window.h"
+#include "inspector/probe.h"
 #include "inspector/window_list.h"
 #include "support/fixture_client.h"
 #include "support/main_window_session.h"
+#include "system/bounded_call.h"
 #include "system/runtime.h"
 
 using namespace tarvik;
@@ -85,6 +93,7 @@ class FloorList {
       DeleteObject(old);
     DestroyWindow(frame_);
   }
+  HWND frame() const { return frame_; }
   HWND list() const { return list_; }
   HWND preview() const { return preview_; }
 
@@ -326,6 +335,49 @@ void FloorRelease(const FloorList& floor) {
   InvalidateRect(list, nullptr, TRUE);
 }
 
+constexpr UINT_PTR kFloorTimer = 1;
+
+// The floor's drag as the button comes up: its window holds the mouse, its timer runs.
+void FloorHold(const FloorList& floor) {
+  SetCapture(floor.frame());
+  SetTimer(floor.frame(), kFloorTimer, 1, nullptr);
+}
+
+void FloorReleaseWhole(const FloorList& floor) {
+  ReleaseCapture();
+  KillTimer(floor.frame(), kFloorTimer);
+  RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  FloorRelease(floor);
+}
+
+// ---- the probe as a real drag leaves it ----
+
+// The leaf inspected as the tick inspects it, and its frame drawn.
+void InspectAsTheTickDoes(const Text& handle) {
+  SetControlText(mainwin::HandleEdit, handle);
+  HighlightWindowFromHandleEdit();
+}
+
+// The probe pressed: its pointer, the mouse held and the timer running, as
+// OnDetectorPressed leaves them.
+void HoldProbe() {
+  SetControlMousePointer(mainwin::Detector, LoadResourceBytes(kDetectorCursorResource));
+  CaptureMouse(GetUnitHwnd(mainwin::Detector));
+  SetTimerInterval(mainwin::DetectorTimer, 1);
+}
+
+// Every window, ours and the fixture's, done with the repaint the last call asked for,
+// and no helper of ours still waiting on one.
+void Settle() {
+  DoEvents();
+  RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  while (UnfinishedBoundedCalls() > 0) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    DoEvents();
+  }
+  DoEvents();
+}
+
 // ---- comparing ----
 
 Cells ListCells(HWND list) {
@@ -416,20 +468,29 @@ int main() {
     }
     refreshes.push_back({size.descendants, session.rows(), Median(ours), Median(bare)});
     if (!size.release) continue;
-    DoEvents();
-    RefreshProcessColumns();
-    FloorRelease(floor);
+    // The release: once each before the clock runs, and the two lists compared.
+    InspectAsTheTickDoes(handle);
+    FloorRefresh(leaf, floor);
+    Settle();
+    HoldProbe();
+    OnDetectorReleased(EventArgs());
+    FloorHold(floor);
+    FloorReleaseWhole(floor);
     same = SameCells("release", ourList, floor.list()) && same;
     ours.clear();
     bare.clear();
     for (int i = 0; i < size.rounds; ++i) {
-      DoEvents();
+      InspectAsTheTickDoes(handle);
+      Settle();
+      HoldProbe();
       double t = Now();
-      RefreshProcessColumns();
+      OnDetectorReleased(EventArgs());
       ours.push_back(Now() - t);
-      DoEvents();
+      FloorRefresh(leaf, floor);
+      Settle();
+      FloorHold(floor);
       t = Now();
-      FloorRelease(floor);
+      FloorReleaseWhole(floor);
       bare.push_back(Now() - t);
     }
     releases.push_back({size.descendants, session.rows(), Median(ours), Median(bare)});

@@ -54,18 +54,26 @@ void OnDetectorReleased(const EventArgs&) {
   SetControlMousePointer(mainwin::Detector, cursor);
   SetControlPicture(mainwin::Detector, cursor);
   SetTimerInterval(mainwin::DetectorTimer, 0);
-  RepaintAllWindows();
   RefreshProcessColumns();
+  // Nothing is drawn after the release: the marks alone wipe the last frame as each
+  // window paints, ours once this handler is done, so nobody's repaint is waited for.
+  // Marked after the cells, the list paints once, with them. A drag begun meanwhile (the
+  // fill lets a press run) keeps the frame: its tick wipes it on moving to another
+  // window, and until then it stands around the window inspected.
+  if (GetTimerInterval(mainwin::DetectorTimer) == 0) MarkAllWindowsToRepaint();
 }
 
-bool RepaintAllWindows() {
+bool MarkAllWindowsToRepaint() {
   // Every window on the screen, the desktop included, is marked to repaint, frame and
   // background too. The marks wait for nobody: each thread repaints when it next reads
   // its queue, a suspended one once it runs again.
   // (No window rather than the desktop's handle: under Wine only this form marks other
   // programs' windows.)
-  const bool marked =
-      RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN) != FALSE;
+  return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN) != FALSE;
+}
+
+bool RepaintAllWindows() {
+  const bool marked = MarkAllWindowsToRepaint();
   // A frame drawn right after must not be painted over by repaints still to come: our
   // own windows repaint now, the others as far as a helper gets them to within a bound.
   EnumThreadWindows(

@@ -13,7 +13,12 @@ void OnDetectorPressed(const EventArgs&);
 void OnDetectorTimerTick(const EventArgs&);
 void OnDetectorReleased(const EventArgs&);
 
-// Has every window on the screen repaint, which wipes any frame drawn over it.
+// Marks every window on the screen to repaint, which wipes any frame drawn over it as
+// each window paints. Waits for nobody.
+bool MarkAllWindowsToRepaint();
+// The marks, then our own windows repainted at once and the other programs' as far as a
+// helper gets them to within a bound: for a frame drawn right after, which late
+// repaints would paint over.
 bool RepaintAllWindows();
 void HighlightWindowFromHandleEdit();
 // A not-XOR outline of the window's rectangle straight on the screen; drawing it again

@@ -17,6 +17,7 @@
 #include "support/main_window_session.h"
 #include "support/painted_pixels.h"
 #include "support/screen.h"
+#include "system/bounded_call.h"
 #include "system/handles.h"
 
 using namespace tarvik;
@@ -59,35 +60,47 @@ RECT OnTop(HWND window) {
 // The fixture's "single" window: 200 x 120 at (100, 100), painted (0, 128, 255).
 constexpr COLORREF kSingleColour = RGB(0, 128, 255);
 
+// Holds the thread of a window of another program for as long as it lives: the window
+// takes no message and repaints nothing meanwhile.
+class HeldThread {
+ public:
+  explicit HeldThread(HWND window)
+      : thread_(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr))),
+        held_(thread_ && SuspendThread(thread_.get()) != static_cast<DWORD>(-1)) {}
+  ~HeldThread() {
+    if (held_) ResumeThread(thread_.get());
+  }
+  HeldThread(const HeldThread&) = delete;
+  HeldThread& operator=(const HeldThread&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  UniqueHandle thread_;
+  bool held_;
+};
+
 // Holds the thread that paints a window of another program once its paint shows on
 // the screen. A not-XOR frame drawn twice restores the screen only if nothing repaints
 // the pixels in between; the window's own paint, or a flush of it, comes whenever its
 // thread gets to it, which on a loaded machine can be in the middle of the test.
 class PaintedAndHeld {
  public:
-  explicit PaintedAndHeld(HWND window) {
+  explicit PaintedAndHeld(HWND window) : painted_(Painted(window)), held_(window) {}
+  bool ready() const { return painted_ && held_.held(); }
+
+ private:
+  static bool Painted(HWND window) {
     RECT rc{};
     GetWindowRect(window, &rc);
-    painted_ = PumpUntil([&] {
+    return PumpUntil([&] {
       for (const POINT p : {POINT{rc.left + 1, rc.top + 1}, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2},
                             POINT{rc.right - 2, rc.bottom - 2}})
         if (ScreenPixel(p.x, p.y) != kSingleColour) return false;
       return true;
     });
-    thread_.reset(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr)));
-    held_ = thread_ && SuspendThread(thread_.get()) != static_cast<DWORD>(-1);
   }
-  ~PaintedAndHeld() {
-    if (held_) ResumeThread(thread_.get());
-  }
-  PaintedAndHeld(const PaintedAndHeld&) = delete;
-  PaintedAndHeld& operator=(const PaintedAndHeld&) = delete;
-  bool ready() const { return painted_ && held_; }
-
- private:
-  UniqueHandle thread_;
-  bool painted_ = false;
-  bool held_ = false;
+  bool painted_;
+  HeldThread held_;  // after the paint: a held thread would never show it
 };
 
 // The fixture's "single" window, painted and held still, and the screen around it as
@@ -108,6 +121,21 @@ bool ShowsAPicture(HWND box) {
     for (int x = 0; x < painted.width; ++x)
       if (painted.at(x, y) != RGB(255, 255, 255)) return true;
   return false;
+}
+
+// MainWindow open in front, the fixture's "single" window moved above it clear of it
+// (its point (100, 60) lies at (120, 80) on the screen), and the probe pressed with real
+// input: the drag has begun.
+void PressTheProbeBeside(HWND target) {
+  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
+  SetWindowPos(target, HWND_TOPMOST, 20, 20, 200, 120, SWP_NOACTIVATE);
+  ASSERT_TRUE(testsupport::BringToFront(WindowHandle(WindowId::Main)));
+  HWND probe = ControlHandle(mainwin::Detector);
+  const POINT start = testsupport::CentreOf(probe);
+  testsupport::MoveMouseTo(start.x, start.y);
+  ASSERT_TRUE(PumpUntil([&] { return CursorAt(start) && WindowFromPoint(start) == probe; }));
+  testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
 }
 
 class ProbeTest : public ::testing::Test {
@@ -210,17 +238,8 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   testsupport::FixtureProcess fx("single");
   ASSERT_TRUE(fx.ready());
   HWND target = fx.window("top");
-  ASSERT_TRUE(LoadWindow(WindowId::Main, {}, false));
-  HWND main = WindowHandle(WindowId::Main);
-  // Keep the fixture's window clear of ours.
-  SetWindowPos(target, HWND_TOPMOST, 20, 20, 200, 120, SWP_NOACTIVATE);
-  ASSERT_TRUE(testsupport::BringToFront(main));
+  ASSERT_NO_FATAL_FAILURE(PressTheProbeBeside(target));
   HWND probe = ControlHandle(mainwin::Detector);
-  const POINT start = testsupport::CentreOf(probe);
-  testsupport::MoveMouseTo(start.x, start.y);
-  ASSERT_TRUE(PumpUntil([&] { return CursorAt(start) && WindowFromPoint(start) == probe; }));
-  testsupport::MouseButton(MOUSEEVENTF_LEFTDOWN);
-  ASSERT_TRUE(PumpUntil([] { return GetTimerInterval(mainwin::DetectorTimer) == 1; }));
   EXPECT_EQ(probe, GetCapture());
   // The first ticks find the probe itself.
   ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == HandleText(probe); }));
@@ -245,6 +264,39 @@ TEST_F(ProbeTest, DragFollowsTheWindowUnderTheCursorAndReleaseFillsTheProcessCel
   EXPECT_TRUE(PumpUntil([] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == "fixture.exe"; }));
   EXPECT_NE(std::string::npos, ListViewGetItemText(mainwin::WindowList, 0, 7).find("fixture.exe"));
   // The release repainted the screen: the frame is gone.
+  EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == kSingleColour; }, 2000));
+}
+
+TEST_F(ProbeTest, TheReleaseWaitsForNoOtherProgramsRepaintAndItsFrameGoesOnceThatWindowPaints) {
+  // The drag's frame stands over another program's window, whose thread is then held:
+  // a release that waited for that window to repaint would wait out the whole bound of
+  // the repaint (200 ms), with nothing drawn after it that could be painted over.
+  constexpr DWORD kReleaseMs = 150;
+  testsupport::FixtureProcess fx("single");
+  ASSERT_TRUE(fx.ready());
+  HWND target = fx.window("top");
+  ASSERT_NO_FATAL_FAILURE(PressTheProbeBeside(target));
+  testsupport::MoveMouseTo(120, 80);
+  const Text targetText = HandleText(target);
+  ASSERT_TRUE(PumpUntil([&] { return GetControlText(mainwin::HandleEdit) == targetText; }));
+  // The tick's own repaint is over, and its frame stands on the window's edge.
+  ASSERT_TRUE(PumpUntil([] { return UnfinishedBoundedCalls() == 0; }));
+  ASSERT_NE(kSingleColour, ScreenPixel(21, 60));
+  // The release writes the process cells: the marker goes once its handler has run.
+  ListViewSetItemText(mainwin::WindowList, 0, 5, "marker");
+  {
+    const HeldThread held(target);
+    ASSERT_TRUE(held.held());
+    const DWORD released = GetTickCount();
+    testsupport::MouseButton(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(PumpUntil([] { return ListViewGetItemText(mainwin::WindowList, 0, 5) == "fixture.exe"; }));
+    EXPECT_LT(GetTickCount() - released, kReleaseMs);
+    EXPECT_EQ(0, GetTimerInterval(mainwin::DetectorTimer));
+    // No repaint is left waiting on the held window, and nobody painted over it.
+    EXPECT_EQ(0, UnfinishedBoundedCalls());
+    EXPECT_NE(kSingleColour, ScreenPixel(21, 60));
+  }
+  // Let go, the window repaints as the release marked it to: the frame is gone.
   EXPECT_TRUE(PumpUntil([] { return ScreenPixel(21, 60) == kSingleColour; }, 2000));
 }
 
