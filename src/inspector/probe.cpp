@@ -87,7 +87,6 @@ bool RepaintAllWindows() {
   // thread has ID 0, the key of this helper): until it is let go, the marks alone work.
   // (Here the desktop's handle: given no window, Wine repaints nothing at once.)
   constexpr DWORD kRepaintKey = 0;
-  constexpr unsigned kRepaintWaitMs = kBoundedCallMs - 50;
   RunBounded(
       kRepaintKey,
       []() -> LONG_PTR {

@@ -34,7 +34,8 @@ void SetSelectedWindowTitle() {
     return;
   }
   RefreshTitleColumn();
-  RepaintAllWindows();
+  // Nothing is drawn after it: the marks alone show the new title as each window paints.
+  MarkAllWindowsToRepaint();
 }
 
 BOOL SetWindowTitleText(HWND window, const Text& text) {
