@@ -38,7 +38,7 @@
 #include "inspector/window_list.h"
 #include "support/fixture_client.h"
 #include "support/main_window_session.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 #include "system/runtime.h"
 
 using namespace tarvik;

@@ -17,7 +17,7 @@
 #include "support/main_window_session.h"
 #include "support/painted_pixels.h"
 #include "support/screen.h"
-#include "system/bounded_call.h"
+#include "system/waits.h"
 #include "system/handles.h"
 
 using namespace tarvik;
