@@ -128,21 +128,14 @@ std::string GetCell(HWND list, int row, int column) {
   return buf;
 }
 
+// One message: the crowd's longest title (702 bytes) fits, and the cells are compared.
 std::string FloorTitle(HWND window) {
-  char first[512] = {};
+  char buf[4096] = {};
   DWORD_PTR n = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof first, reinterpret_cast<LPARAM>(first), kFlags, kAnswerMs, &n))
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), kFlags, kAnswerMs, &n))
     return std::string();
-  first[sizeof first - 1] = '\0';
-  const std::size_t got = std::strlen(first);
-  if (got + 2 < sizeof first) return std::string(first, got);
-  DWORD_PTR units = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, kFlags, kAnswerMs, &units)) return std::string();
-  std::string buf(std::max<std::size_t>(units * 2, sizeof first) + 1, '\0');
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]), kFlags, kAnswerMs, &n))
-    return std::string();
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
+  buf[sizeof buf - 1] = '\0';
+  return std::string(buf);
 }
 
 std::string FloorClass(HWND window) {
