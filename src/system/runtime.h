@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 
 #include "common/text.h"
 #include "system/version_info.h"
