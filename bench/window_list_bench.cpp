@@ -444,7 +444,10 @@ int main() {
     }
     HWND leaf = fx.window("leaf");
     const Text handle = ToText(static_cast<int>(reinterpret_cast<INT_PTR>(leaf)));
-    // Once each before the clock runs, and the two lists compared.
+    // Once each before the clock runs, and the two lists compared, once the crowd has
+    // painted: a thread still busy painting its new windows answers late, and the
+    // refresh rightly charges it.
+    Settle();
     SetControlText(mainwin::HandleEdit, handle);
     same = SamePixels(FloorRefresh(leaf, floor)) && SameCells("refresh", ourList, floor.list()) && same;
     std::vector<double> ours, bare;

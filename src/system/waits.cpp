@@ -50,42 +50,51 @@ HWND EchoWindow() {
   return echo;
 }
 
-// One round trip to our own echo window; kMostPromptMs when it does not answer.
+// One round trip to our own echo window, taken right after another so that it meets a
+// thread that has just answered, as the job's windows have; kMostPromptMs when it does
+// not answer. A first round trip to a sleeping thread costs it being woken, which grows
+// with the machine's load far more than an answer from a thread that answered a moment
+// ago, so it would let a slow window pass as a prompt one just when the machine is busy.
 constexpr double kMostPromptMs = 2.0;
 double EchoRoundTripMs() {
   HWND echo = EchoWindow();
   DWORD_PTR unused = 0;
-  const double start = NowMs();
   if (!echo || !Send(echo, WM_NULL, 0, 0, 50, &unused)) return kMostPromptMs;
+  const double start = NowMs();
+  if (!Send(echo, WM_NULL, 0, 0, 50, &unused)) return kMostPromptMs;
   return NowMs() - start;
 }
 
 // What an answer given at once costs where the job runs: our own round trips, taken
-// now and then between the job's own waits, so that they meet the same load and the
-// same sleeping threads. An answer from another process travels a little further: a
-// quarter more than their mean is not charged either, and never more than
-// kMostPromptMs in all.
+// now and then between the job's own waits, so that they meet the same load. Their
+// median, so that one round trip held up by the scheduler does not move it. An answer
+// from another process, whose thread waited a little longer since its last one, costs
+// up to a quarter more (measured under Wine, loaded or not): half more than the median
+// is not charged, and never more than kMostPromptMs in all.
 class PromptAnswer {
  public:
-  static constexpr double kDistance = 1.25;
+  static constexpr double kDistance = 1.5;
   double Ms() {
-    if (samples_ == 0)
+    if (samplesMs_.empty())
       for (int i = 0; i < 3; ++i) Add(EchoRoundTripMs());
-    return std::min(kDistance * totalMs_ / samples_, kMostPromptMs);
+    return promptMs_;
   }
-  // After every wait of the job: one round trip of our own every kEvery of them.
+  // After every wait of the job: one measure of our own every kEvery of them.
   void Waited() {
     if (++waits_ % kEvery == 0) Add(EchoRoundTripMs());
   }
 
  private:
-  static constexpr int kEvery = 32;
+  static constexpr int kEvery = 64;
   void Add(double ms) {
-    totalMs_ += ms;
-    ++samples_;
+    samplesMs_.push_back(ms);
+    std::vector<double> sorted(samplesMs_);
+    auto middle = sorted.begin() + sorted.size() / 2;
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    promptMs_ = std::min(kDistance * *middle, kMostPromptMs);
   }
-  double totalMs_ = 0;
-  int samples_ = 0;
+  std::vector<double> samplesMs_;
+  double promptMs_ = kMostPromptMs;
   int waits_ = 0;
 };
 

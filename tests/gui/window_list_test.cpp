@@ -456,7 +456,7 @@ TEST_F(WindowList, WindowsThatAnswerJustInTimeOrClaimLongTextsHoldARefreshNoLong
   };
   const Case cases[] = {
       {{"6000", "busy", "1500"}, {"6000", "busy", "0"}, false},
-      // Slower by a little, but more than a quarter of a round trip of its own.
+      // Slower by a little, but by more than half a round trip of its own.
       {{"3000", "busy", "500"}, {"3000", "busy", "0"}, false},
       {{"300", "claim"}, {"300", "long"}, true},
       {{"300", "fill"}, {"300", "long"}, false},
