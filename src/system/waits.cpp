@@ -67,10 +67,10 @@ double EchoRoundTripMs() {
 
 // What an answer given at once costs where the job runs: our own round trips, taken
 // now and then between the job's own waits, so that they meet the same load. Their
-// median, so that one round trip held up by the scheduler does not move it. An answer
-// from another process, whose thread waited a little longer since its last one, costs
-// up to a quarter more (measured under Wine, loaded or not): half more than the median
-// is not charged, and never more than kMostPromptMs in all.
+// median, so that one round trip held up by the scheduler does not move it. A prompt
+// answer from another process also carries its text back and costs up to about a third
+// more (measured under Wine, loaded or not): half more than the median is not charged,
+// and never more than kMostPromptMs in all.
 class PromptAnswer {
  public:
   static constexpr double kDistance = 1.5;
