@@ -13,6 +13,8 @@ namespace tarvik {
 void OnWindowListClicked(const EventArgs&) {
   if (SelectedWindowRow() < 0) return;
   HWND h = SelectedWindowHandle();
+  // The snapshot and the title ask the same program: their waits share one bound.
+  WindowWaitJob job;
   const Inspection inspection;
   ByteSet snapshot = CaptureWindowSnapshot(h);
   if (inspection.Overtaken()) return;

@@ -491,6 +491,20 @@ TEST_F(WindowList, WindowsThatAnswerJustInTimeOrClaimLongTextsHoldARefreshNoLong
   }
 }
 
+TEST_F(WindowList, ARowClickedOnAWindowThatFillsEveryBufferSlowlyWaitsNoLongerThanOneThreadsShare) {
+  // Each answer comes just inside one time-out and fills the buffer it is given, so a
+  // title read would ask again and again with more room: the click's waits together
+  // are bounded as a refresh's are.
+  FixtureProcess fx("text_crowd", {"1", "fill", "200000"}, 60000);
+  ASSERT_TRUE(fx.ready());
+  Type(HandleText(session_.window()));
+  ListViewSetItemText(mainwin::WindowList, 0, WindowListRow::kHandle, HandleText(fx.window("child0")));
+  ListViewSelectRow(mainwin::WindowList, 0);
+  const DWORD start = GetTickCount();
+  OnWindowListClicked(EventArgs());
+  EXPECT_LE(GetTickCount() - start, kBoundedCallMs + kThreadShareMs + 200);
+}
+
 namespace {
 
 INT_PTR NullsAsked(HWND w) { return reinterpret_cast<INT_PTR>(GetPropA(w, "FixtureNullsAsked")); }
